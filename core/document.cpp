@@ -1,0 +1,3 @@
+#include "document.h"
+
+qint32 save_limit = default_save_limit;

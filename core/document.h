@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The one open document: where it came from, where it is written to, and
+// whether the editor has been touched since the last load, save or New.
+struct Document
+{
+    QString ofile;          // open path; Save writes the document back here
+    QString sfile;          // save path; Save, Save As and the auto-saver write here
+    qint16 text_change = 0; // 1 = touched since the last load, save or New
+    qint16 loop_cnt = 0;    // auto-save ticks counted since the last auto-save
+};
+
+// The auto-save limit in timer ticks, one value for the whole program.
+// Every run starts with five minutes of one-second ticks.
+constexpr qint32 default_save_limit = 300;
+extern qint32 save_limit;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Modal message boxes, styled by the program's numbers: a button set plus an
+// icon, added up (49 = warning with OK and Cancel).
+class MessageBox
+{
+public:
+    enum Style {
+        OkOnly = 0,
+        OkCancel = 1,
+        Warning = 48,
+        Information = 64,
+    };
+    enum Answer { Ok = 1, Cancel = 2 };
+
+    virtual ~MessageBox() = default;
+    virtual int show(const QString &text, const QString &title, int style) = 0;
+};

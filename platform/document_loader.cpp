@@ -1,0 +1,93 @@
+#include "document_loader.h"
+
+#include "rtf/rtf.h"
+
+#include <QStringDecoder>
+#include <QTextDocument>
+
+namespace {
+
+bool startsWith(const QByteArray &bytes, const char *prefix, qsizetype size)
+{
+    return bytes.size() >= size && memcmp(bytes.constData(), prefix, size_t(size)) == 0;
+}
+
+bool hasUtf16Bom(const QByteArray &bytes)
+{
+    return startsWith(bytes, "\xFF\xFE", 2) || startsWith(bytes, "\xFE\xFF", 2);
+}
+
+bool looksLikeHtml(const QString &text, const QString &path)
+{
+    const QString lower = path.toLower();
+    if (lower.endsWith(QLatin1String(".htm")) || lower.endsWith(QLatin1String(".html")))
+        return true;
+    const QString head = text.left(1024).trimmed().toLower();
+    return head.startsWith(QLatin1String("<!doctype html")) || head.startsWith(QLatin1String("<html"))
+        || head.contains(QLatin1String("<body"));
+}
+
+} // namespace
+
+bool looksBinary(const QByteArray &bytes)
+{
+    if (hasUtf16Bom(bytes))
+        return false;
+    // Signatures of files that are commonly given a text extension by mistake.
+    static const struct { const char *magic; qsizetype size; } signatures[] = {
+        {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8},  // compound file (.doc, .xls)
+        {"PK\x03\x04", 4},                        // zip (.docx, .odt)
+        {"\x89PNG", 4}, {"\xFF\xD8\xFF", 3}, {"GIF8", 4}, {"%PDF", 4},
+    };
+    for (const auto &s : signatures)
+        if (startsWith(bytes, s.magic, s.size))
+            return true;
+    // Text has no NUL bytes and few control characters.
+    const qsizetype n = qMin<qsizetype>(bytes.size(), 8192);
+    qsizetype controls = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const uchar c = uchar(bytes[i]);
+        if (c == 0)
+            return true;
+        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != 0x1b)
+            ++controls;
+    }
+    return controls * 20 > n;
+}
+
+QString decodeText(const QByteArray &bytes)
+{
+    if (startsWith(bytes, "\xEF\xBB\xBF", 3))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (hasUtf16Bom(bytes)) {
+        QStringDecoder utf16(QStringDecoder::Utf16, QStringDecoder::Flag::ConvertInitialBom);
+        return utf16.decode(bytes);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder cp932("cp932");
+    if (cp932.isValid())
+        return cp932.decode(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+LoadOutcome loadDocument(const QByteArray &bytes, const QString &path, QTextDocument *doc)
+{
+    if (rtf::looksLikeRtf(bytes)) {
+        const rtf::ReadResult r = rtf::read(bytes, doc);
+        if (r.ok())
+            return {LoadOutcome::Rtf, {}};
+        return {LoadOutcome::Failed, r.error};
+    }
+    if (looksBinary(bytes))
+        return {LoadOutcome::Failed,
+                QStringLiteral("このファイルはテキストでもリッチ・テキストでもありません")};
+    const QString text = decodeText(bytes);
+    if (looksLikeHtml(text, path))
+        doc->setHtml(text);
+    else
+        doc->setPlainText(text);
+    return {LoadOutcome::Imported, {}};
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QTextDocument;
+
+// Turns the bytes of a file into a document, the way the editor opens files:
+// RTF is recognised by its content, whatever the file's name; plain text and
+// HTML are imported; anything else (a word processor's binary file, a
+// picture) is refused.
+struct LoadOutcome
+{
+    enum Kind { Rtf, Imported, Failed };
+    Kind kind = Failed;
+    QString error;  // one line for the user when kind is Failed
+};
+
+LoadOutcome loadDocument(const QByteArray &bytes, const QString &path, QTextDocument *doc);
+
+// Decodes text whose encoding is not declared: a byte-order mark, else
+// UTF-8 when the bytes are valid UTF-8, else Shift-JIS (code page 932).
+QString decodeText(const QByteArray &bytes);
+
+// True for bytes that look like a binary file rather than text.
+bool looksBinary(const QByteArray &bytes);

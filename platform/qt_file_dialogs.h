@@ -1,0 +1,20 @@
+#pragma once
+
+#include "file_dialogs.h"
+
+class QWidget;
+
+class QtFileDialogs : public FileDialogs
+{
+public:
+    explicit QtFileDialogs(QWidget *parent) : parent_(parent) {}
+
+    QString showOpen(const QString &filter) override;
+    QString showSave(const QString &filter) override;
+
+    // "desc|pattern|desc|pattern|" to the dialog's "desc (pattern);;..." form.
+    static QString qtFilter(const QString &filter);
+
+private:
+    QWidget *parent_;
+};

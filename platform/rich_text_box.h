@@ -1,0 +1,34 @@
+#pragma once
+
+#include "editor.h"
+
+#include <QTextEdit>
+
+class FileSystem;
+
+// The document editor: a QTextEdit that reads and writes RTF files through
+// the program's file system.
+class RichTextBox : public QTextEdit, public Editor
+{
+    Q_OBJECT
+
+public:
+    explicit RichTextBox(FileSystem &files, QWidget *parent = nullptr);
+
+    Loaded loadFile(const QString &path, QString *error) override;
+    bool saveFile(const QString &path, QString *error) override;
+    void clearText() override;
+    void refresh() override;
+
+    // The width in twips at which lines wrap.
+    void setRightMargin(double twips);
+
+Q_SIGNALS:
+    // The caret or the selection moved, or the text changed.
+    void selChange();
+
+private:
+    void adopt(QTextDocument *doc);
+
+    FileSystem &files_;
+};

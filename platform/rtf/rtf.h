@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+class QTextDocument;
+
+// The program's RTF reader and writer: RTF bytes to a QTextDocument and back.
+namespace rtf {
+
+struct ReadResult
+{
+    enum Status {
+        Ok,       // the whole file was read
+        Damaged,  // RTF, but cut short or broken: the document holds what was read
+        NotRtf,   // not an RTF file at all: the document is untouched
+    };
+    Status status = Ok;
+    QString error;        // one line for the user when status is not Ok
+    qint64 offset = -1;   // byte offset where the trouble was found, -1 if none
+
+    bool ok() const { return status == Ok; }
+};
+
+// True when bytes start like an RTF file ("{\rtf", after optional white
+// space or a byte-order mark). Says nothing about the rest of the file.
+bool looksLikeRtf(QByteArrayView bytes);
+
+// Reads the RTF bytes into doc, replacing its content.
+ReadResult read(QByteArrayView bytes, QTextDocument *doc);
+
+// Writes doc as RTF. The same document always gives the same bytes.
+QByteArray write(const QTextDocument &doc);
+
+} // namespace rtf

@@ -1,0 +1,155 @@
+#include "auto_saver.h"
+#include "document.h"
+#include "fakes.h"
+#include "file_commands.h"
+
+#include <QTest>
+
+class TestAutoSaver : public QObject
+{
+    Q_OBJECT
+
+    struct Rig
+    {
+        Document doc;
+        FakeFileSystem fs;
+        FakeEditor editor{fs};
+        FakeFileDialogs dialogs;
+        FakeMessageBox messages;
+        FakeFileBrowser browser;
+        FakeTimer timer;
+        FakeWindow window;
+        FileCommands commands{doc, {editor, dialogs, messages, browser, fs, timer, window}};
+        AutoSaver saver{doc, editor, messages, commands};
+
+        // Ticks n times; returns the tick numbers (from 1) that wrote.
+        QList<int> ticks(int n)
+        {
+            QList<int> wrote;
+            for (int i = 1; i <= n; ++i) {
+                const int before = fs.writes;
+                saver.tick();
+                if (fs.writes != before)
+                    wrote << i;
+            }
+            return wrote;
+        }
+    };
+
+    const QString P = QStringLiteral("/tmp/doc.ssf");
+
+private Q_SLOTS:
+    void init() { save_limit = default_save_limit; }
+
+    void savesEveryLimitTicks()
+    {
+        Rig r;
+        r.doc.sfile = P;
+        QCOMPARE(r.ticks(900), (QList<int>{300, 600, 900}));
+        QCOMPARE(r.doc.loop_cnt, qint16(0));
+    }
+
+    // A clean document is written too, and the flag is clear afterwards;
+    // ofile and the file list are left alone.
+    void writesWhetherChangedOrNot_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("clean") << 0;
+        QTest::newRow("changed") << 1;
+    }
+
+    void writesWhetherChangedOrNot()
+    {
+        QFETCH(int, change);
+        Rig r;
+        r.doc = {QStringLiteral("/tmp/open.ssf"), P, qint16(change), 299};
+        r.editor.text = QStringLiteral("body");
+        QCOMPARE(r.ticks(1), QList<int>{1});
+        QCOMPARE(r.fs.files.value(P), QByteArray("RTF:body"));
+        QCOMPARE(r.doc.text_change, qint16(0));
+        QCOMPARE(r.doc.ofile, QStringLiteral("/tmp/open.ssf"));
+        QCOMPARE(r.browser.refreshes, 0);
+        QVERIFY(r.messages.shown.isEmpty());
+    }
+
+    void idleWithoutASavePath()
+    {
+        Rig r;
+        r.doc.loop_cnt = 42;
+        QCOMPARE(r.ticks(1000), QList<int>{});
+        QCOMPARE(r.doc.loop_cnt, qint16(42));
+        // The count carries on from where it stood once a path is set.
+        r.doc.sfile = P;
+        QCOMPARE(r.ticks(300), QList<int>{258});
+    }
+
+    void loweredLimitSavesOnTheNextTick()
+    {
+        Rig r;
+        save_limit = 600;
+        r.doc.sfile = P;
+        QCOMPARE(r.ticks(400), QList<int>{});
+        save_limit = 180;
+        QCOMPARE(r.ticks(1), QList<int>{1});
+        QCOMPARE(r.doc.loop_cnt, qint16(0));
+    }
+
+    void commandsDoNotResetTheCounter()
+    {
+        Rig r;
+        r.doc = {P, P, 0, 0};
+        r.fs.files[P] = "RTF:x";
+        r.ticks(100);
+        r.commands.save();
+        r.dialogs.openAnswers << P;
+        r.commands.open();
+        r.commands.newDocument();
+        r.doc.sfile = P;
+        QCOMPARE(r.doc.loop_cnt, qint16(100));
+        QCOMPARE(r.ticks(200), QList<int>{200});
+    }
+
+    // A failing write keeps the document marked changed, tells the user once
+    // for a run of failures, and tells again after a success in between.
+    void failuresAreReportedOncePerStreak()
+    {
+        Rig r;
+        save_limit = 1;
+        r.doc = {QString(), P, 0, 0};
+        r.fs.broken << P;
+        r.ticks(5);
+        QCOMPARE(r.fs.writes, 5);
+        QCOMPARE(r.messages.shown.size(), 1);
+        QCOMPARE(r.messages.shown[0].title, QStringLiteral("Caution"));
+        QVERIFY(r.messages.shown[0].text.contains(P));
+        QCOMPARE(r.doc.text_change, qint16(1));
+
+        r.fs.broken.clear();
+        r.ticks(1);
+        QCOMPARE(r.doc.text_change, qint16(0));
+        r.fs.broken << P;
+        r.ticks(3);
+        QCOMPARE(r.messages.shown.size(), 2);
+    }
+
+    // Ticks that come while the failure box is up neither save nor count.
+    void noTicksWhileTheFailureBoxIsUp()
+    {
+        Rig r;
+        save_limit = 1;
+        r.doc.sfile = P;
+        r.fs.broken << P;
+        int nested = 0;
+        r.messages.whileShown = [&] {
+            const int before = r.fs.writes;
+            r.saver.tick();
+            nested += r.fs.writes - before;
+        };
+        r.ticks(1);
+        QCOMPARE(nested, 0);
+        QCOMPARE(r.doc.loop_cnt, qint16(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAutoSaver)
+#include "tst_auto_saver.moc"
