@@ -1,0 +1,80 @@
+#include "picture.h"
+
+#include <QCryptographicHash>
+#include <QImage>
+#include <QPainter>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace picture {
+
+namespace {
+
+// Names are derived from the content, so the same picture dropped twice is
+// stored once and a document always names its pictures the same way.
+QUrl nameFor(const QByteArray &bytes)
+{
+    const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+    return QUrl(QStringLiteral("petario-picture:") + QString::fromLatin1(hash));
+}
+
+constexpr int kind_property = QTextFormat::UserProperty + 1;
+
+QImage placeholder(QSizeF size)
+{
+    const QSize px = size.isEmpty() ? QSize(32, 32) : size.toSize().expandedTo(QSize(1, 1));
+    QImage image(px, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0xf0, 0xf0, 0xf0));
+    QPainter p(&image);
+    p.setPen(QColor(0x99, 0x99, 0x99));
+    p.drawRect(image.rect().adjusted(0, 0, -1, -1));
+    p.drawLine(image.rect().topLeft(), image.rect().bottomRight());
+    p.drawLine(image.rect().topRight(), image.rect().bottomLeft());
+    return image;
+}
+
+} // namespace
+
+bool sniff(const QByteArray &bytes, Kind *kind)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
+        *kind = Kind::Png;
+        return true;
+    }
+    if (bytes.startsWith("\xFF\xD8\xFF")) {
+        *kind = Kind::Jpeg;
+        return true;
+    }
+    return false;
+}
+
+QTextImageFormat add(QTextDocument *doc, const QByteArray &bytes, Kind kind, QSizeF displaySize)
+{
+    const QUrl name = nameFor(bytes);
+    QImage image;
+    if (kind == Kind::Png || kind == Kind::Jpeg)
+        image.loadFromData(bytes, kind == Kind::Png ? "PNG" : "JPEG");
+    if (image.isNull())
+        image = placeholder(displaySize);
+    if (displaySize.isEmpty())
+        displaySize = image.deviceIndependentSize();
+    doc->addResource(QTextDocument::ImageResource, name, image);
+    doc->addResource(QTextDocument::UserResource, name, bytes);
+
+    QTextImageFormat format;
+    format.setName(name.toString());
+    format.setWidth(displaySize.width());
+    format.setHeight(displaySize.height());
+    format.setProperty(kind_property, int(kind));
+    return format;
+}
+
+Original original(const QTextDocument &doc, const QTextImageFormat &format)
+{
+    const QVariant stored = doc.resource(QTextDocument::UserResource, QUrl(format.name()));
+    if (stored.userType() != QMetaType::QByteArray)
+        return {};
+    return {stored.toByteArray(), Kind(format.intProperty(kind_property))};
+}
+
+} // namespace picture
