@@ -60,7 +60,7 @@ QString decodeText(const QByteArray &bytes)
     if (startsWith(bytes, "\xEF\xBB\xBF", 3))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     if (hasUtf16Bom(bytes)) {
-        QStringDecoder utf16(QStringDecoder::Utf16, QStringDecoder::Flag::ConvertInitialBom);
+        QStringDecoder utf16(QStringDecoder::Utf16);  // the mark tells the byte order, and is dropped
         return utf16.decode(bytes);
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
