@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QRect>
+
+class QLabel;
+class QWidget;
+
+// What the two small windows share: sizes given in twips, the labels of the
+// design, its Japanese user-interface font and the program's icon.
+namespace dialog_look {
+
+int pixels(int twips);
+QRect rect(int left, int top, int width, int height);
+
+// A left-aligned, borderless label at its place in the design.
+QLabel *label(QWidget *parent, const char *name, const QString &text,
+              int left, int top, int width, int height);
+
+void setBackground(QWidget *widget, const QColor &colour);
+
+// The design's Gothic face at the given size, falling back to the Japanese
+// faces found on this desktop.
+QFont designFont(double points);
+
+QIcon programIcon();
+
+} // namespace dialog_look

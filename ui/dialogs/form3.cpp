@@ -1,0 +1,107 @@
+#include "form3.h"
+
+#include "document.h"
+#include "dialog_look.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+QPointer<Form3> open_form3;
+
+// The spinner is only its arrows: its value is shown by the label beside it.
+class UpDown : public QSpinBox
+{
+public:
+    explicit UpDown(QWidget *parent) : QSpinBox(parent)
+    {
+        lineEdit()->hide();
+        lineEdit()->setReadOnly(true);
+        setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        setFrame(false);
+    }
+};
+
+} // namespace
+
+Form3 *Form3::showForm()
+{
+    if (open_form3) {
+        open_form3->show();
+        open_form3->raise();
+        open_form3->activateWindow();
+        return open_form3;
+    }
+    open_form3 = new Form3;
+    open_form3->load();
+    open_form3->show();
+    return open_form3;
+}
+
+Form3::Form3()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                           | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("Form3"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("オート・セーバー設定"));
+    setWindowIcon(dialog_look::programIcon());
+    setFixedSize(dialog_look::pixels(2955), dialog_look::pixels(1815));
+
+    Label1 = dialog_look::label(this, "Label1", QStringLiteral("オート・セーバー稼動頻度"),
+                                240, 240, 2055, 255);
+    Label2 = dialog_look::label(this, "Label2", QStringLiteral("分おき"), 1155, 765, 495, 255);
+    Label3 = dialog_look::label(this, "Label3", QStringLiteral("３～１０分の間で設定できます"),
+                                405, 1290, 2400, 285);
+
+    Label4 = dialog_look::label(this, "Label4", QStringLiteral("5"), 600, 660, 270, 315);
+    Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label4->setFont(dialog_look::designFont(14.25));
+    dialog_look::setBackground(Label4, Qt::white);
+
+    UpDown1 = new UpDown(this);
+    UpDown1->setObjectName(QStringLiteral("UpDown1"));
+    UpDown1->setGeometry(dialog_look::rect(885, 630, 240, 375));
+    connect(UpDown1, &QSpinBox::valueChanged, this,
+            [this](int value) { Label4->setText(QString::number(value)); });
+
+    Command1 = new QPushButton(QStringLiteral("閉じる"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(dialog_look::rect(1890, 630, 690, 375));
+    Command1->setAutoDefault(false);
+    Command1->setDefault(false);
+    connect(Command1, &QPushButton::clicked, this, &QWidget::close);
+
+    setTabOrder(UpDown1, Command1);
+}
+
+void Form3::load()
+{
+    UpDown1->setMinimum(3);
+    UpDown1->setMaximum(10);
+    UpDown1->setValue(5);
+    Label4->setText(QString::number(UpDown1->value()));
+    UpDown1->setFocus();
+}
+
+void Form3::apply()
+{
+    if (applied_)
+        return;
+    applied_ = true;
+    save_limit = qint32(UpDown1->value()) * 60;
+    Q_EMIT applied();
+}
+
+void Form3::closeEvent(QCloseEvent *event)
+{
+    apply();
+    event->accept();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+// The auto-saver settings: how many minutes (3 to 10) between auto-saves.
+// One window at a time, shown without an owner; it always opens at five
+// minutes. Closing it, by its button or by the close box, writes the new
+// limit and tells the main window to start its clock again.
+class Form3 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Creates the dialog and shows it, or brings the open one forward as it is.
+    static Form3 *showForm();
+
+    QSpinBox *upDown() const { return UpDown1; }
+    QLabel *valueLabel() const { return Label4; }
+    QPushButton *closeButton() const { return Command1; }
+
+Q_SIGNALS:
+    // The limit has been written; the auto-saver may tick again.
+    void applied();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    Form3();
+    void load();
+    void apply();
+
+    QLabel *Label1;
+    QLabel *Label2;
+    QLabel *Label3;
+    QLabel *Label4;
+    QSpinBox *UpDown1;
+    QPushButton *Command1;
+    bool applied_ = false;
+};
