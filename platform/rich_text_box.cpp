@@ -5,6 +5,7 @@
 #include "rtf/rtf.h"
 #include "twips.h"
 
+#include <QPointer>
 #include <QTextDocument>
 
 RichTextBox::RichTextBox(FileSystem &files, QWidget *parent)
@@ -38,10 +39,12 @@ Editor::Loaded RichTextBox::loadFile(const QString &path, QString *error)
 
 void RichTextBox::adopt(QTextDocument *doc)
 {
-    QTextDocument *old = document();
+    // The editor deletes a replaced document it owns; one it doesn't own
+    // but that was made here is ours to delete.
+    QPointer<QTextDocument> old = document();
     setDocument(doc);
     if (old && old->parent() == this)
-        old->deleteLater();
+        delete old.data();
     moveCursor(QTextCursor::Start);
 }
 

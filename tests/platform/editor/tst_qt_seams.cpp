@@ -1,0 +1,52 @@
+#include "qt_file_dialogs.h"
+#include "qt_file_system.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestQtSeams : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void filterForm_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("qt");
+        QTest::newRow("the scrap file filter")
+            << "スクラップ・ファイル (*.ssf)|*.ssf|" << "スクラップ・ファイル (*.ssf)";
+        QTest::newRow("patterns not in the text") << "Text|*.txt;*.htm" << "Text (*.txt *.htm)";
+        QTest::newRow("two entries")
+            << "Scrap (*.ssf)|*.ssf|All|*|" << "Scrap (*.ssf);;All (*)";
+    }
+
+    void filterForm()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, qt);
+        QCOMPARE(QtFileDialogs::qtFilter(filter), qt);
+    }
+
+    // The existence test asks about files, hidden ones included: a file
+    // is never overwritten without the question.
+    void existenceTest()
+    {
+        QTemporaryDir dir;
+        QtFileSystem fs;
+        for (const char *name : {"plain.ssf", ".hidden.ssf"}) {
+            QFile f(dir.filePath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        QCOMPARE(fs.dir(dir.filePath(QStringLiteral("plain.ssf"))), QStringLiteral("plain.ssf"));
+        QCOMPARE(fs.dir(dir.filePath(QStringLiteral(".hidden.ssf"))), QStringLiteral(".hidden.ssf"));
+        QCOMPARE(fs.dir(dir.filePath(QStringLiteral("folder"))), QString());
+        QCOMPARE(fs.dir(dir.filePath(QStringLiteral("missing.ssf"))), QString());
+        QVERIFY(!fs.dir(dir.path() + QChar(0) + QStringLiteral("x")).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestQtSeams)
+#include "tst_qt_seams.moc"
