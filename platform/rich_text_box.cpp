@@ -5,7 +5,9 @@
 #include "rtf/rtf.h"
 #include "twips.h"
 
+#include <QKeyEvent>
 #include <QPointer>
+#include <QTextCursor>
 #include <QTextDocument>
 
 RichTextBox::RichTextBox(FileSystem &files, QWidget *parent)
@@ -68,4 +70,45 @@ void RichTextBox::setRightMargin(double twips)
 {
     setLineWrapMode(QTextEdit::FixedPixelWidth);
     setLineWrapColumnOrWidth(qMax(1, twipsToPixels(twips)));
+}
+
+void RichTextBox::setDocumentFont(const QFont &font)
+{
+    QTextCharFormat format;
+    format.setFontFamilies(QStringList{font.family()});
+    if (font.pointSizeF() > 0)
+        format.setFontPointSize(font.pointSizeF());
+    format.setFontWeight(font.bold() ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(font.italic());
+    format.setFontUnderline(font.underline());
+
+    // The widget's font is the default for text without a format of its own
+    // and for documents loaded or started later.
+    QFont base = this->font();
+    base.setFamilies(QStringList{font.family()});
+    if (font.pointSizeF() > 0)
+        base.setPointSizeF(font.pointSizeF());
+    base.setBold(font.bold());
+    base.setItalic(font.italic());
+    base.setUnderline(font.underline());
+    setFont(base);
+    document()->setDefaultFont(base);
+
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(format);
+    mergeCurrentCharFormat(format);
+}
+
+void RichTextBox::keyPressEvent(QKeyEvent *event)
+{
+    // Insert alone switches typing over on and off; with Shift or Ctrl it
+    // stays paste and copy.
+    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+        setOverwriteMode(!overwriteMode());
+        Q_EMIT overwriteModeToggled(overwriteMode());
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }

@@ -23,9 +23,19 @@ public:
     // The width in twips at which lines wrap.
     void setRightMargin(double twips);
 
+    // Gives the whole document, and what is typed next, this font's family,
+    // size, weight, slant and underline; other formatting of the text stays.
+    // One step for undo.
+    void setDocumentFont(const QFont &font);
+
 Q_SIGNALS:
     // The caret or the selection moved, or the text changed.
     void selChange();
+    // The Insert key switched between inserting and typing over.
+    void overwriteModeToggled(bool overwrite);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void adopt(QTextDocument *doc);
