@@ -23,6 +23,9 @@ QLabel *label(QWidget *parent, const char *name, const QString &text,
     label->setObjectName(QLatin1StringView(name));
     label->setGeometry(rect(left, top, width, height));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Text too long for one line goes on to the next, as the design's
+    // two-line labels expect.
+    label->setWordWrap(true);
     return label;
 }
 
@@ -37,11 +40,18 @@ void setBackground(QWidget *widget, const QColor &colour)
 QFont designFont(double points)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("Noto Sans CJK JP"),
-                      QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"),
-                      QStringLiteral("Takao PGothic")});
+    // The proportional Gothic faces first: the design's texts were fitted to
+    // one, and a fixed-width face cuts the longer labels short.
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("VL PGothic"), QStringLiteral("TakaoPGothic"),
+                      QStringLiteral("Noto Sans CJK JP")});
     font.setPointSizeF(points);
     return font;
+}
+
+QFont windowFont()
+{
+    return designFont(9);
 }
 
 QIcon programIcon()

@@ -25,6 +25,10 @@ void setBackground(QWidget *widget, const QColor &colour);
 // faces found on this desktop.
 QFont designFont(double points);
 
+// The windows' own font: the design's user-interface font, the Gothic face at
+// 9 points.
+QFont windowFont();
+
 QIcon programIcon();
 
 } // namespace dialog_look

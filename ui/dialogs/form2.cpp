@@ -91,6 +91,7 @@ Form2::Form2()
     // Like any other window of the program, an open About box keeps the
     // program running after the main window has gone.
     setAttribute(Qt::WA_QuitOnClose, true);
+    setFont(dialog_look::windowFont());
     setWindowTitle(QStringLiteral("information"));
     setFixedSize(dialog_look::pixels(4830), dialog_look::pixels(3015));
     dialog_look::setBackground(this, light_cyan);

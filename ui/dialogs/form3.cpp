@@ -51,6 +51,7 @@ Form3::Form3()
 {
     setObjectName(QStringLiteral("Form3"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setFont(dialog_look::windowFont());
     setWindowTitle(QStringLiteral("オート・セーバー設定"));
     setWindowIcon(dialog_look::programIcon());
     setFixedSize(dialog_look::pixels(2955), dialog_look::pixels(1815));

@@ -1,0 +1,119 @@
+#include "form2.h"
+
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+class TestForm2 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            delete w;
+    }
+
+    void looksAsDesigned()
+    {
+        Form2 *form = Form2::showForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QCOMPARE(form->size(), QSize(322, 201));
+        QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
+        // A tool window stays out of the taskbar.
+        QCOMPARE(form->windowType(), Qt::Tool);
+        QVERIFY(!form->parentWidget());
+        QCOMPARE(form->geometry().center(),
+                 QGuiApplication::primaryScreen()->geometry().center());
+        QCOMPARE(form->palette().color(QPalette::Window), QColor(192, 255, 255));
+
+        auto label = [form](const char *name) {
+            return form->findChild<QLabel *>(QLatin1StringView(name));
+        };
+        QCOMPARE(label("Label1")->text(), QStringLiteral("Orvela Works"));
+        QCOMPARE(label("Label1")->palette().color(QPalette::Window), QColor(0, 255, 255));
+        QCOMPARE(label("Label1")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QVERIFY(label("Label1")->font().bold());
+        QVERIFY(label("Label1")->font().italic());
+        QCOMPARE(label("Label1")->font().pointSizeF(), 20.25);
+        QCOMPARE(label("Label2")->text(), QStringLiteral("ペタリオ\u3000Rev 1.2"));
+        QCOMPARE(label("Label2")->font().pointSizeF(), 11.25);
+        QCOMPARE(label("Label4")->text(),
+                 QStringLiteral("イルカ君をクリックすると、このウィンドウが閉じますよ"));
+        QVERIFY(!label("Label3")->text().isEmpty());
+        for (const char *name : {"Label2", "Label3", "Label4"})
+            QCOMPARE(label(name)->palette().color(QPalette::Window), QColor(192, 255, 255));
+        for (QWidget *w : form->findChildren<QWidget *>())
+            QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+
+        QLabel *image = form->picture();
+        QCOMPARE(image->geometry(), QRect(16, 32, 100, 143));
+        QCOMPARE(image->pixmap().size(), QSize(100, 143));
+        QCOMPARE(QImageReader(QStringLiteral(":/about/dolphin.jpg")).format(), QByteArray("jpeg"));
+    }
+
+    void onlyTheDolphinCloses_data()
+    {
+        QTest::addColumn<QPoint>("where");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("maker") << QPoint(180, 50) << false;
+        QTest::newRow("frame edge") << QPoint(128, 120) << false;
+        QTest::newRow("name") << QPoint(200, 115) << false;
+        QTest::newRow("date") << QPoint(200, 165) << false;
+        QTest::newRow("hint") << QPoint(100, 190) << false;
+        QTest::newRow("background") << QPoint(5, 5) << false;
+        QTest::newRow("just beside the picture") << QPoint(117, 100) << false;
+        QTest::newRow("picture middle") << QPoint(66, 100) << true;
+        QTest::newRow("picture corner") << QPoint(16, 32) << true;
+    }
+
+    void onlyTheDolphinCloses()
+    {
+        QFETCH(QPoint, where);
+        QFETCH(bool, closes);
+        QPointer<Form2> form = Form2::showForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QWidget *target = form->childAt(where);
+        if (!target)
+            target = form;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(form, where));
+        QTest::keyClick(form, Qt::Key_Escape);
+        QTest::keyClick(form, Qt::Key_Return);
+        if (closes) {
+            QTRY_VERIFY(form.isNull());
+        } else {
+            QTest::qWait(20);
+            QVERIFY(!form.isNull());
+            QVERIFY(form->isVisible());
+        }
+    }
+
+    void pressOnPictureReleasedElsewhereDoesNotClose()
+    {
+        QPointer<Form2> form = Form2::showForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QLabel *image = form->picture();
+        QTest::mousePress(image, Qt::LeftButton, {}, QPoint(50, 70));
+        QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(150, 70));
+        QTest::qWait(20);
+        QVERIFY(!form.isNull());
+    }
+
+    void showingTwiceGivesOneWindow()
+    {
+        Form2 *first = Form2::showForm();
+        Form2 *second = Form2::showForm();
+        QCOMPARE(first, second);
+        int forms = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            forms += qobject_cast<Form2 *>(w) != nullptr;
+        QCOMPARE(forms, 1);
+    }
+};
+
+QTEST_MAIN(TestForm2)
+#include "tst_form2.moc"

@@ -1,0 +1,165 @@
+#include "document.h"
+#include "form3.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStyleOptionSpinBox>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+// Clicks one of the spinner's arrows where the style draws it.
+void clickArrow(QSpinBox *spin, QStyle::SubControl arrow)
+{
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.subControls = QStyle::SC_All;
+    option.buttonSymbols = spin->buttonSymbols();
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    option.frame = spin->hasFrame();
+    const QRect r = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, spin);
+    QVERIFY2(!r.isEmpty(), "the spinner has no room for its arrows");
+    QTest::mouseClick(spin, Qt::LeftButton, {}, r.center());
+}
+
+void waitGone(QPointer<Form3> &form)
+{
+    QTRY_VERIFY(form.isNull());
+}
+
+} // namespace
+
+class TestForm3 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { save_limit = 123; }
+
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            delete w;
+    }
+
+    void opensAsDesigned()
+    {
+        Form3 *form = Form3::showForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QCOMPARE(form->windowTitle(), QStringLiteral("オート・セーバー設定"));
+        QCOMPARE(form->size(), QSize(197, 121));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        const Qt::WindowFlags flags = form->windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!form->parentWidget());
+        QVERIFY(!form->windowIcon().isNull());
+
+        QSpinBox *spin = form->upDown();
+        QCOMPARE(spin->minimum(), 3);
+        QCOMPARE(spin->maximum(), 10);
+        QCOMPARE(spin->value(), 5);
+        QCOMPARE(form->valueLabel()->text(), QStringLiteral("5"));
+        QCOMPARE(form->findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+                 QStringLiteral("オート・セーバー稼動頻度"));
+        QCOMPARE(form->findChild<QLabel *>(QStringLiteral("Label2"))->text(),
+                 QStringLiteral("分おき"));
+        QCOMPARE(form->findChild<QLabel *>(QStringLiteral("Label3"))->text(),
+                 QStringLiteral("３～１０分の間で設定できます"));
+        QCOMPARE(form->closeButton()->text(), QStringLiteral("閉じる"));
+        QVERIFY(!form->closeButton()->isDefault());
+        QVERIFY(!form->closeButton()->autoDefault());
+        QCOMPARE(spin->geometry(), QRect(59, 42, 16, 25));
+        QCOMPARE(form->valueLabel()->geometry(), QRect(40, 44, 18, 21));
+        QCOMPARE(form->closeButton()->geometry(), QRect(126, 42, 46, 25));
+        // The spinner is the buddy: it sits against the label's right edge.
+        QVERIFY(qAbs(spin->geometry().left() - form->valueLabel()->geometry().right()) <= 2);
+        // Tab order: the spinner, then the button.
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QCOMPARE(QApplication::focusWidget(), spin);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->closeButton());
+    }
+
+    void arrowsSetTheLimit_data()
+    {
+        QTest::addColumn<int>("ups");
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("untouched") << 0 << 0 << 5;
+        QTest::newRow("five up") << 5 << 0 << 10;
+        QTest::newRow("two down") << 0 << 2 << 3;
+        QTest::newRow("past the top") << 8 << 0 << 10;
+        QTest::newRow("past the bottom") << 0 << 6 << 3;
+        QTest::newRow("up then down") << 3 << 1 << 7;
+    }
+
+    void arrowsSetTheLimit()
+    {
+        QFETCH(int, ups);
+        QFETCH(int, downs);
+        QFETCH(int, minutes);
+        QPointer<Form3> form = Form3::showForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QSignalSpy applied(form, &Form3::applied);
+        for (int i = 0; i < ups; ++i)
+            clickArrow(form->upDown(), QStyle::SC_SpinBoxUp);
+        for (int i = 0; i < downs; ++i)
+            clickArrow(form->upDown(), QStyle::SC_SpinBoxDown);
+        QCOMPARE(form->upDown()->value(), minutes);
+        QCOMPARE(form->valueLabel()->text(), QString::number(minutes));
+        QCOMPARE(save_limit, 123); // nothing is applied while the dialog is open
+        QTest::mouseClick(form->closeButton(), Qt::LeftButton);
+        QCOMPARE(save_limit, minutes * 60);
+        QCOMPARE(applied.count(), 1);
+        waitGone(form);
+        QCOMPARE(applied.count(), 1);
+    }
+
+    void closeBoxAppliesLikeTheButton()
+    {
+        QPointer<Form3> form = Form3::showForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QSignalSpy applied(form, &Form3::applied);
+        QTest::keyClick(form->upDown(), Qt::Key_Down);
+        // The window system's close request, as the close box sends it.
+        QVERIFY(form->windowHandle()->close());
+        QCOMPARE(save_limit, 240);
+        QCOMPARE(applied.count(), 1);
+        waitGone(form);
+    }
+
+    void showingAgainKeepsTheOpenDialog()
+    {
+        QPointer<Form3> first = Form3::showForm();
+        QVERIFY(QTest::qWaitForWindowExposed(first));
+        first->upDown()->setValue(8);
+        Form3 *second = Form3::showForm();
+        QCOMPARE(second, first.data());
+        QCOMPARE(second->upDown()->value(), 8);
+        int forms = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            forms += qobject_cast<Form3 *>(w) != nullptr;
+        QCOMPARE(forms, 1);
+    }
+
+    void reopensAtFiveWhateverTheLimit()
+    {
+        QPointer<Form3> form = Form3::showForm();
+        form->upDown()->setValue(10);
+        form->close();
+        QCOMPARE(save_limit, 600);
+        waitGone(form);
+        form = Form3::showForm();
+        QCOMPARE(form->upDown()->value(), 5);
+        QCOMPARE(form->valueLabel()->text(), QStringLiteral("5"));
+    }
+};
+
+QTEST_MAIN(TestForm3)
+#include "tst_form3.moc"
