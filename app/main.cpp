@@ -1,3 +1,4 @@
+#include "first_paint_probe.h"
 #include "form1.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
 #endif
     QApplication app(argc, argv);
     Form1 window;
+    installFirstPaintProbe(&window);
     window.show();
     return app.exec();
 }
