@@ -1,5 +1,6 @@
 #include "rich_text_box.h"
 
+#include "clippings.h"
 #include "document_loader.h"
 #include "file_system.h"
 #include "rtf/rtf.h"
@@ -111,4 +112,20 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+// Drops and pastes from other programs, and copies to them.
+bool RichTextBox::canInsertFromMimeData(const QMimeData *source) const
+{
+    return clippings::canInsert(source);
+}
+
+void RichTextBox::insertFromMimeData(const QMimeData *source)
+{
+    clippings::insert(this, source);
+}
+
+QMimeData *RichTextBox::createMimeDataFromSelection() const
+{
+    return clippings::fromSelection(this);
 }

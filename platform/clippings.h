@@ -1,0 +1,23 @@
+#pragma once
+
+class QMimeData;
+class QTextEdit;
+
+// What other programs hand the editor by drag and drop or the clipboard, and
+// what the editor hands back. Pictures are kept the way documents keep them
+// (original JPEG bytes, anything else as PNG); web pages keep their text
+// formatting, links and pictures without anything being fetched; files that
+// are not pictures become links to them.
+namespace clippings {
+
+bool canInsert(const QMimeData *source);
+
+// Inserts the clipping at the editor's cursor, as one step for undo.
+void insert(QTextEdit *editor, const QMimeData *source);
+
+// The editor's selection for the clipboard or a drag: HTML with its pictures
+// inside, RTF and plain text for other programs, and the pictures' original
+// bytes for this program.
+QMimeData *fromSelection(const QTextEdit *editor);
+
+} // namespace clippings
