@@ -1,4 +1,3 @@
-#include "first_paint_probe.h"
 #include "form1.h"
 
 #include <QApplication>
@@ -15,8 +14,7 @@ int main(int argc, char *argv[])
     }
 #endif
     QApplication app(argc, argv);
-    Form1 window;
-    installFirstPaintProbe(&window);
-    window.show();
+    // The window deletes itself when closed; the program ends with its last window.
+    (new Form1)->show();
     return app.exec();
 }

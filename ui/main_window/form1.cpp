@@ -1,32 +1,140 @@
 #include "form1.h"
 
+#include "caps_lock.h"
+#include "file_browser_pane.h"
+#include "help_window.h"
 #include "message_box.h"
+#include "qt_file_dialogs.h"
+#include "qt_main_window_seams.h"
+#include "qt_message_box.h"
 #include "rich_text_box.h"
+#include "twips.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
+#include <QComboBox>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
 #include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
 
-Form1::Form1(QWidget *parent)
+#include <cmath>
+
+namespace {
+
+const QString key_new = QStringLiteral("新規作成");
+const QString key_open = QStringLiteral("開く");
+const QString key_save = QStringLiteral("上書き保存");
+const QString key_settings = QStringLiteral("オートセーバー設定");
+const QString key_font = QStringLiteral("フォント指定");
+const QString key_exit = QStringLiteral("削除");
+
+template <typename T, typename Owned>
+T &chosen(T *given, std::unique_ptr<T> &owner, QWidget *parent)
+{
+    if (given)
+        return *given;
+    owner = std::make_unique<Owned>(parent);
+    return *owner;
+}
+
+// The design's font is not on this system; documents that name it are drawn
+// in the closest Japanese fonts that are.
+void installFontSubstitutions()
+{
+    const QStringList gothicP = {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+    const QStringList gothic = {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP")};
+    const QStringList minchoP = {QStringLiteral("IPAPMincho"), QStringLiteral("Noto Serif CJK JP")};
+    const QStringList mincho = {QStringLiteral("IPAMincho"), QStringLiteral("Noto Serif CJK JP")};
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), gothicP);
+    QFont::insertSubstitutions(QStringLiteral("MS PGothic"), gothicP);
+    QFont::insertSubstitutions(QStringLiteral("MS UI Gothic"), gothicP);
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"), gothic);
+    QFont::insertSubstitutions(QStringLiteral("MS Gothic"), gothic);
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐ明朝"), minchoP);
+    QFont::insertSubstitutions(QStringLiteral("MS PMincho"), minchoP);
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ 明朝"), mincho);
+    QFont::insertSubstitutions(QStringLiteral("MS Mincho"), mincho);
+}
+
+// Twips to pixels for the layout.
+int px(int twips)
+{
+    return twipsToPixels(twips);
+}
+
+} // namespace
+
+const QStringList Form1::toolbarKeys = {key_new, key_open, key_save, key_settings, key_font, key_exit};
+
+Form1::Form1(const Form1Seams &seams, QWidget *parent)
     : QMainWindow(parent),
-      dialogs_(this),
-      messages_(this),
-      RichTextBox1(new RichTextBox(files_, this)),
-      commands_(doc_, {*RichTextBox1, dialogs_, messages_, *this, files_, Timer1, *this}),
+      dialogs_(chosen<FileDialogs, QtFileDialogs>(seams.dialogs, ownDialogs_, this)),
+      messages_(chosen<MessageBox, QtMessageBox>(seams.messages, ownMessages_, this)),
+      fonts_(chosen<FontDialog, QtFontDialog>(seams.fonts, ownFonts_, this)),
+      windows_(seams.windows ? *seams.windows : *(ownWindows_ = std::make_unique<DialogWindows>())),
+      Timer1(this),
+      client_(new QWidget(this)),
+      RichTextBox1(new RichTextBox(files_, client_)),
+      browser_(new FileBrowserPane(client_, seams.canListFolder)),
+      commands_(doc_, {*RichTextBox1, dialogs_, messages_, *browser_, files_, Timer1, *this}),
       autoSaver_(doc_, *RichTextBox1, messages_, commands_)
 {
+    installFontSubstitutions();
+    HelpWindow::installHelpKey();
+
     setObjectName(QStringLiteral("Form1"));
+    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("ペタリオ"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/petario.svg")));
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    client_->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client_);
+    client_->installEventFilter(this);
+
     RichTextBox1->setObjectName(QStringLiteral("RichTextBox1"));
-    setCentralWidget(RichTextBox1);
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPointSizeF(11.25);
+    RichTextBox1->setFont(font);
+    RichTextBox1->document()->setDefaultFont(font);
+
     createMenus();
+    createToolbar();
+    createStatusBar();
+
+    // Tab order of the design: editor, drive list, folder list, file list.
+    setTabOrder(RichTextBox1, browser_->driveList());
+    setTabOrder(browser_->driveList(), browser_->folderList());
+    setTabOrder(browser_->folderList(), browser_->fileList());
+
+    watchHints(Toolbar1, QStringLiteral("処理を選択してください"));
+    watchHints(browser_->folderList(), QStringLiteral("読みこみたいファイルのあるフォルダを探すのはこちらから"));
+    watchHints(browser_->fileList(), QStringLiteral("読みこみたいスクラップ・ファイルはこちらから"));
+    watchHints(RichTextBox1, QStringLiteral("埋め込みたいデータは、ここへドラッグ＆ドロップしてください"));
 
     // Every touch of the editor marks the document as changed.
     connect(RichTextBox1, &RichTextBox::selChange, this, [this] { doc_.text_change = 1; });
     connect(&Timer1, &QTimer::timeout, this, [this] { autoSaver_.tick(); });
+    connect(browser_, &FileBrowserPane::fileDoubleClicked, this, [this] { commands_.openFromList(); });
 
+    // Load: the auto-saver counts once a second up to five minutes.
     save_limit = default_save_limit;
     Timer1.setInterval(1000);
+
+    // The design's client area, below the menu bar, centred on the screen.
+    resize(px(design_width), px(design_height) + menuBar()->sizeHint().height());
+    keepMinimumSize();
+    if (const QScreen *screen = this->screen()) {
+        const QRect free = screen->availableGeometry();
+        move(free.center() - QPoint(width() / 2, height() / 2));
+    }
     RichTextBox1->setFocus();
 }
 
@@ -39,20 +147,257 @@ void Form1::createMenus()
 {
     QMenu *mnu = menuBar()->addMenu(QStringLiteral("メニュー"));
     mnu->setObjectName(QStringLiteral("mnu"));
-    auto add = [&](const char *name, const QString &text, void (FileCommands::*command)()) {
-        QAction *a = mnu->addAction(text, this, [this, command] { (commands_.*command)(); });
+    auto add = [this](QMenu *menu, const char *name, const QString &text, auto slot) {
+        QAction *a = menu->addAction(text, this, slot);
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    add("mnu_open", QStringLiteral("開く"), &FileCommands::open);
-    add("mnu_save", QStringLiteral("保存"), &FileCommands::saveAs);
-    add("mnu_save2", QStringLiteral("上書き保存"), &FileCommands::save);
+    add(mnu, "mnu_open", QStringLiteral("開く"), [this] { commands_.open(); });
+    add(mnu, "mnu_save", QStringLiteral("保存"), [this] { commands_.saveAs(); });
+    add(mnu, "mnu_save2", QStringLiteral("上書き保存"), [this] { commands_.save(); });
     mnu->addSeparator()->setObjectName(QStringLiteral("sepa2"));
-    add("mnu_end", QStringLiteral("終了"), &FileCommands::exit);
+    add(mnu, "mnu_end", QStringLiteral("終了"), [this] { commands_.exit(); });
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ"));
+    help->setObjectName(QStringLiteral("mnu_help"));
+    add(help, "mnu_manual", QStringLiteral("説明書"), [this] { showManual(); });
+    add(help, "mnu_ver", QStringLiteral("バージョン情報"), [this] { windows_.showAbout(); });
+}
+
+void Form1::createToolbar()
+{
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setMovable(false);
+    Toolbar1->setFloatable(false);
+    Toolbar1->toggleViewAction()->setVisible(false);
+    Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    Toolbar1->setIconSize(QSize(16, 16));
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    Toolbar1->setFixedHeight(px(toolbar_height));
+    addToolBar(Qt::TopToolBarArea, Toolbar1);
+
+    const struct { QString key; const char *picture; bool separatorBefore; } buttons[] = {
+        {key_new, "new", false},
+        {key_open, "open", false},
+        {key_save, "save", false},
+        {key_settings, "properties", true},
+        {key_font, "font", false},
+        {key_exit, "delete", true},
+    };
+    for (const auto &button : buttons) {
+        if (button.separatorBefore)
+            Toolbar1->addSeparator();
+        QAction *action = Toolbar1->addAction(
+            QIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(button.picture))), button.key);
+        action->setData(button.key);
+        action->setToolTip(button.key);
+        if (auto *tool = qobject_cast<QToolButton *>(Toolbar1->widgetForAction(action)))
+            tool->setFixedSize(23, 22);
+    }
+    connect(Toolbar1, &QToolBar::actionTriggered, this,
+            [this](QAction *action) { toolbarButtonClick(action->data().toString()); });
+}
+
+void Form1::createStatusBar()
+{
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(px(status_height));
+    StatusBar1->setSizeGripEnabled(false);
+    setStatusBar(StatusBar1);
+
+    auto panel = [this](const QString &text, int widthTwips) {
+        auto *label = new QLabel(text, StatusBar1);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setContentsMargins(2, 0, 2, 0);
+        if (widthTwips > 0) {
+            label->setFixedWidth(px(widthTwips));
+            label->setAlignment(Qt::AlignCenter);
+        }
+        return label;
+    };
+    hint_ = panel(QString(), 0);
+    hint_->setObjectName(QStringLiteral("hintPanel"));
+    hint_->setMinimumWidth(1);
+    StatusBar1->addWidget(hint_, 1);
+    caps_ = panel(QStringLiteral("CAPS"), 1440);
+    caps_->setObjectName(QStringLiteral("capsPanel"));
+    StatusBar1->addPermanentWidget(caps_);
+    insert_ = panel(QStringLiteral("INS"), 1440);
+    insert_->setObjectName(QStringLiteral("insertPanel"));
+    StatusBar1->addPermanentWidget(insert_);
+
+    // INS is lit while the Insert key has switched the editor to typing over.
+    insert_->setEnabled(false);
+    insert_->setToolTip(QStringLiteral("挿入モード（Insert キーで上書きモードに切り替わります）"));
+    connect(RichTextBox1, &RichTextBox::overwriteModeToggled, this, [this](bool overwrite) {
+        insert_->setEnabled(overwrite);
+        insert_->setToolTip(overwrite
+                                ? QStringLiteral("上書きモード（Insert キーで挿入モードに戻ります）")
+                                : QStringLiteral("挿入モード（Insert キーで上書きモードに切り替わります）"));
+    });
+
+    qApp->installEventFilter(this);
+    updateCapsLock();
+}
+
+void Form1::watchHints(QWidget *widget, const QString &hint)
+{
+    // Scroll areas take the mouse in their viewport, a toolbar in its buttons.
+    QList<QWidget *> targets = {widget};
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
+        targets << area->viewport();
+    else
+        targets << widget->findChildren<QWidget *>();
+    for (QWidget *target : std::as_const(targets)) {
+        target->setMouseTracking(true);
+        target->installEventFilter(this);
+        hints_.insert(target, hint);
+    }
+}
+
+void Form1::layoutControls()
+{
+    // The left column keeps its width; the editor takes the rest of the
+    // client area down to the status bar, and the file list grows with it.
+    const int top = px(controls_top - toolbar_height);
+    const int left = px(left_width);
+    const int w = client_->width();
+    const int h = client_->height();
+    browser_->driveList()->setGeometry(0, top, left, px(drive_height));
+    browser_->folderList()->setGeometry(0, px(dir_top - toolbar_height), left, px(dir_height));
+    const int fileTop = px(file_top - toolbar_height);
+    browser_->fileList()->setGeometry(0, fileTop, left, qMax(0, h - fileTop));
+    RichTextBox1->setGeometry(left, top, qMax(0, w - left), qMax(0, h - top));
+    // Lines wrap far beyond the visible edge: the editor scrolls sideways.
+    RichTextBox1->setRightMargin(pixelsToTwips(RichTextBox1->width()) + right_margin_beyond);
+}
+
+void Form1::keepMinimumSize()
+{
+    // The smallest outer size includes the frame, which the window system
+    // reports only once the window is on screen.
+    const QSize frame = frameGeometry().size() - size();
+    const QSize least(twipsToPixels(min_outer_width) - frame.width(),
+                      int(std::ceil(min_outer_height / double(twips_per_pixel))) - frame.height());
+    if (minimumSize() != least)
+        setMinimumSize(least.expandedTo(QSize(0, 0)));
+}
+
+void Form1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isMinimized())
+        return;
+    keepMinimumSize();
+    // A size below the least can still arrive from the window system: snap
+    // back, first the width, then the height.
+    const QSize outer = frameGeometry().size();
+    if (pixelsToTwips(outer.width()) < min_outer_width)
+        resize(width() + twipsToPixels(min_outer_width) - outer.width(), height());
+    else if (pixelsToTwips(outer.height()) < min_outer_height)
+        resize(width(), height() + int(std::ceil(min_outer_height / double(twips_per_pixel))) - outer.height());
+}
+
+void Form1::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    keepMinimumSize();
+}
+
+void Form1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        updateCapsLock();
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == client_)
+            layoutControls();
+        break;
+    case QEvent::MouseMove:
+        if (const auto hint = hints_.constFind(watched); hint != hints_.cend())
+            hint_->setText(*hint);
+        break;
+    case QEvent::KeyRelease:
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_CapsLock)
+            updateCapsLock();
+        break;
+    case QEvent::ApplicationActivate:
+        updateCapsLock();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form1::updateCapsLock()
+{
+    const std::optional<bool> on = capsLockOn();
+    caps_->setEnabled(on.value_or(false));
+    caps_->setToolTip(on ? QString() : QStringLiteral("この環境では Caps Lock の状態を読めません"));
+}
+
+void Form1::toolbarButtonClick(const QString &key)
+{
+    // The button is known by its key; the first key that matches runs.
+    if (key == key_new)
+        commands_.newDocument();
+    else if (key == key_open)
+        commands_.open();
+    else if (key == key_save)
+        commands_.save();
+    else if (key == key_settings)
+        showSettings();
+    else if (key == key_font)
+        font_select();
+    else if (key == key_exit)
+        commands_.exit();
+}
+
+void Form1::showManual()
+{
+    messages_.show(QStringLiteral("[ F1 ]キーを押すとヘルプが表示されますよ"), QStringLiteral("information"),
+                   MessageBox::Information);
+}
+
+void Form1::showSettings()
+{
+    // The clock rests while the user chooses; the settings window starts it
+    // again when it closes, unless this window is gone by then.
+    Timer1.setInterval(0);
+    windows_.showSettings(this, [this] { settingsApplied(); });
+}
+
+void Form1::settingsApplied()
+{
+    if (!closed_)
+        Timer1.setInterval(1000);
+}
+
+void Form1::font_select()
+{
+    // Cancel changes nothing. Of the effects only underline is taken.
+    QFont font;
+    if (!fonts_.chooseFont(&font))
+        return;
+    RichTextBox1->setDocumentFont(font);
 }
 
 void Form1::unload()
 {
+    if (inCloseBox_) {
+        // Exit run by the close box: let the close go on.
+        exitAgreed_ = true;
+        return;
+    }
     unloading_ = true;
     close();
     unloading_ = false;
@@ -60,31 +405,19 @@ void Form1::unload()
 
 void Form1::closeEvent(QCloseEvent *event)
 {
-    // Closing by the close box asks the same question as Exit: unsaved work
-    // is never dropped without asking.
-    if (!unloading_ && doc_.text_change == 1) {
-        const int answer = messages_.show(
-            QStringLiteral("データが変更されていますけど、それでも終了しますか？"),
-            QStringLiteral("Caution"), MessageBox::OkCancel + MessageBox::Warning);
-        if (answer == MessageBox::Cancel) {
+    // The close box runs Exit, so unsaved work is never dropped without the
+    // same question; Exit has asked already when it closes the window.
+    if (!unloading_) {
+        inCloseBox_ = true;
+        exitAgreed_ = false;
+        commands_.exit();
+        inCloseBox_ = false;
+        if (!exitAgreed_) {
             event->ignore();
             return;
         }
     }
     Timer1.setInterval(0);
+    closed_ = true;
     event->accept();
-}
-
-QString Form1::folderPath() const
-{
-    return QDir::currentPath();
-}
-
-QString Form1::fileName() const
-{
-    return {};
-}
-
-void Form1::refresh()
-{
 }

@@ -2,53 +2,129 @@
 
 #include "auto_saver.h"
 #include "document.h"
-#include "file_browser.h"
 #include "file_commands.h"
-#include "qt_file_dialogs.h"
+#include "main_window_seams.h"
 #include "qt_file_system.h"
-#include "qt_message_box.h"
 #include "qt_timer.h"
 #include "window.h"
 
 #include <QMainWindow>
 
+#include <memory>
+
+class FileBrowserPane;
+class FileDialogs;
+class MessageBox;
+class QAction;
+class QLabel;
+class QStatusBar;
+class QToolBar;
 class RichTextBox;
 
-// The main window: hosts the document record, the editor and the commands.
-class Form1 : public QMainWindow, public Window, private FileBrowser
+// What the main window asks the user through, and how it looks at folders.
+// Anything left empty is the real thing; tests put in their own.
+struct Form1Seams
+{
+    FileDialogs *dialogs = nullptr;      // open and save
+    MessageBox *messages = nullptr;
+    FontDialog *fonts = nullptr;
+    SecondaryWindows *windows = nullptr;  // settings and About
+    std::function<bool(const QString &)> canListFolder;
+};
+
+// The main window: the document, the editor, the file browser on the left,
+// the menus, the toolbar and the status bar. It deletes itself when closed;
+// the windows it opened may stay open after it.
+class Form1 : public QMainWindow, public Window
 {
     Q_OBJECT
 
 public:
-    explicit Form1(QWidget *parent = nullptr);
+    // The window's design, in twips.
+    static constexpr int design_width = 9855;    // client area, menu bar not included
+    static constexpr int design_height = 8265;
+    static constexpr int min_outer_width = 6000;  // frame, title and menu bar included
+    static constexpr int min_outer_height = 8000;
+    static constexpr int toolbar_height = 420;
+    static constexpr int status_height = 255;
+    static constexpr int controls_top = 480;
+    static constexpr int left_width = 2655;
+    static constexpr int drive_height = 300;
+    static constexpr int dir_top = 840;
+    static constexpr int dir_height = 3450;
+    static constexpr int file_top = 4320;
+    static constexpr int right_margin_beyond = 25000;
+
+    explicit Form1(const Form1Seams &seams = {}, QWidget *parent = nullptr);
     ~Form1() override;
 
     Document &document() { return doc_; }
     RichTextBox *editor() const { return RichTextBox1; }
+    FileBrowserPane *browser() const { return browser_; }
     FileCommands &commands() { return commands_; }
-    AutoSaver &autoSaver() { return autoSaver_; }
     QtTimer &timer() { return Timer1; }
+    QToolBar *toolbar() const { return Toolbar1; }
+    QStatusBar *statusBarPanels() const { return StatusBar1; }
+    QLabel *hintPanel() const { return hint_; }
+    QLabel *capsPanel() const { return caps_; }
+    QLabel *insertPanel() const { return insert_; }
 
+    // ButtonClick of the toolbar: runs the command whose key the button has.
+    void toolbarButtonClick(const QString &key);
+    // The font command of the toolbar.
+    void font_select();
+
+    // The close box and Exit end here.
     void unload() override;
+
+    // The keys of the toolbar's buttons, in their order (separators left out).
+    static const QStringList toolbarKeys;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // FileBrowser, until the browser pane is in place: the current folder.
-    QString folderPath() const override;
-    QString fileName() const override;
-    void refresh() override;
-
     void createMenus();
+    void createToolbar();
+    void createStatusBar();
+    void layoutControls();
+    void keepMinimumSize();
+    void watchHints(QWidget *widget, const QString &hint);
+    void showManual();
+    void showSettings();
+    void settingsApplied();
+    void updateCapsLock();
+
+    std::unique_ptr<FileDialogs> ownDialogs_;
+    std::unique_ptr<MessageBox> ownMessages_;
+    std::unique_ptr<FontDialog> ownFonts_;
+    std::unique_ptr<SecondaryWindows> ownWindows_;
+    FileDialogs &dialogs_;
+    MessageBox &messages_;
+    FontDialog &fonts_;
+    SecondaryWindows &windows_;
 
     Document doc_;
     QtFileSystem files_;
-    QtFileDialogs dialogs_;
-    QtMessageBox messages_;
     QtTimer Timer1;
+    QWidget *client_;
     RichTextBox *RichTextBox1;
+    FileBrowserPane *browser_;
+    QToolBar *Toolbar1 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QLabel *hint_ = nullptr;
+    QLabel *caps_ = nullptr;
+    QLabel *insert_ = nullptr;
+    QHash<QObject *, QString> hints_;
     FileCommands commands_;
     AutoSaver autoSaver_;
-    bool unloading_ = false;
+
+    bool unloading_ = false;   // Exit has asked already: close without asking
+    bool inCloseBox_ = false;  // the close box runs Exit
+    bool exitAgreed_ = false;
+    bool closed_ = false;      // the window is going: nothing may restart the clock
 };

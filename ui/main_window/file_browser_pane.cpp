@@ -1,0 +1,246 @@
+#include "file_browser_pane.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QScrollBar>
+#include <QSet>
+#include <QStorageInfo>
+#include <QTreeView>
+
+#include <algorithm>
+
+const QStringList FileBrowserPane::patterns = QStringLiteral("*.ssf;*.txt;*.doc;*.htm;*.html")
+                                                  .split(QLatin1Char(';'));
+
+namespace {
+
+bool listable(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && info.isReadable() && info.isExecutable();
+}
+
+// File systems that hold no documents of the user's.
+bool isSystemVolume(const QStorageInfo &volume)
+{
+    static const QSet<QByteArray> kinds = {
+        "proc", "sysfs", "devtmpfs", "devpts", "tmpfs", "cgroup", "cgroup2", "securityfs",
+        "pstore", "debugfs", "tracefs", "configfs", "fusectl", "mqueue", "hugetlbfs",
+        "bpf", "autofs", "binfmt_misc", "squashfs", "efivarfs", "nsfs", "ramfs", "overlay",
+    };
+    if (kinds.contains(volume.fileSystemType()))
+        return true;
+    const QString root = volume.rootPath();
+    for (const char *prefix : {"/proc", "/sys", "/dev", "/run", "/snap", "/boot", "/etc", "/var/lib"}) {
+        const QString p = QLatin1String(prefix);
+        if (root == p || root.startsWith(p + QLatin1Char('/')))
+            return !root.startsWith(QStringLiteral("/run/media/"));
+    }
+    return false;
+}
+
+} // namespace
+
+QList<FileBrowserPane::Drive> FileBrowserPane::drives()
+{
+    QList<Drive> list;
+    QSet<QString> roots;
+    auto add = [&](const QString &root, const QString &label) {
+        if (roots.contains(root))
+            return;
+        roots.insert(root);
+        list.append({root, label});
+    };
+    const QString home = QDir::homePath();
+#if defined(Q_OS_WIN)
+    for (const QFileInfo &drive : QDir::drives())
+        add(drive.absoluteFilePath(), QDir::toNativeSeparators(drive.absoluteFilePath()));
+    add(home, QStringLiteral("%1 [ホーム]").arg(QDir::toNativeSeparators(home)));
+#else
+    add(QStringLiteral("/"), QStringLiteral("/"));
+    add(home, QStringLiteral("%1 [ホーム]").arg(home));
+    QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
+    std::sort(volumes.begin(), volumes.end(), [](const QStorageInfo &a, const QStorageInfo &b) {
+        return a.rootPath() < b.rootPath();
+    });
+    for (const QStorageInfo &volume : volumes) {
+        if (!volume.isValid() || !volume.isReady() || isSystemVolume(volume))
+            continue;
+        const QString name = volume.displayName();
+        add(volume.rootPath(), name.isEmpty() || name == volume.rootPath()
+                                   ? volume.rootPath()
+                                   : QStringLiteral("%1 [%2]").arg(volume.rootPath(), name));
+    }
+#endif
+    return list;
+}
+
+FileBrowserPane::FileBrowserPane(QWidget *parent, FolderCheck canList)
+    : QObject(parent),
+      Drive1(new QComboBox(parent)),
+      Dir1(new QTreeView(parent)),
+      File1(new QListView(parent)),
+      dirModel_(new QFileSystemModel(this)),
+      fileModel_(new QFileSystemModel(this)),
+      canList_(canList ? std::move(canList) : FolderCheck(listable)),
+      drives_(drives())
+{
+    Drive1->setObjectName(QStringLiteral("Drive1"));
+    Dir1->setObjectName(QStringLiteral("Dir1"));
+    File1->setObjectName(QStringLiteral("File1"));
+
+    for (const Drive &drive : std::as_const(drives_))
+        Drive1->addItem(drive.label, drive.root);
+    connect(Drive1, &QComboBox::activated, this, &FileBrowserPane::chooseDrive);
+
+    // Both lists read their folders in the background, so a slow or large
+    // folder never holds up the window.
+    dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    dirModel_->setRootPath(QString());
+    Dir1->setModel(dirModel_);
+    Dir1->setHeaderHidden(true);
+    for (int column = 1; column < dirModel_->columnCount(); ++column)
+        Dir1->hideColumn(column);
+    Dir1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Rows above the folder arrive in the background and push it down,
+    // and sorting them moves it again: keep it in view until the user
+    // scrolls the list.
+    connect(dirModel_, &QFileSystemModel::directoryLoaded, this, &FileBrowserPane::keepFolderInView);
+    connect(dirModel_, &QFileSystemModel::layoutChanged, this, &FileBrowserPane::keepFolderInView);
+    connect(Dir1->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { inView_ = false; });
+    Dir1->viewport()->installEventFilter(this);
+    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { onFolderActivated(current); });
+
+    // Normal and read-only files, not hidden ones.
+    fileModel_->setFilter(QDir::Files);
+    fileModel_->setNameFilters(patterns);
+    fileModel_->setNameFilterDisables(false);
+    File1->setModel(fileModel_);
+    File1->setSelectionMode(QAbstractItemView::SingleSelection);
+    File1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(File1, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            Q_EMIT fileDoubleClicked();
+    });
+
+    // The lists start on the program's current folder, or the home folder
+    // when that can't be listed.
+    if (!setFolder(QDir::currentPath()))
+        setFolder(QDir::homePath());
+}
+
+QString FileBrowserPane::folderPath() const
+{
+    return folder_;
+}
+
+QString FileBrowserPane::fileName() const
+{
+    const QModelIndex index = File1->currentIndex();
+    if (!index.isValid() || !File1->selectionModel()->isSelected(index))
+        return {};
+    return fileModel_->fileName(index);
+}
+
+void FileBrowserPane::refresh()
+{
+    // The model notices new files by itself, but only after a while; asking
+    // it for each matching file shows a file just written at once.
+    const QFileInfoList files = QDir(folder_).entryInfoList(patterns, QDir::Files);
+    for (const QFileInfo &file : files)
+        fileModel_->index(file.absoluteFilePath());
+}
+
+bool FileBrowserPane::setFolder(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!canList_(clean))
+        return false;
+
+    folder_ = clean;
+    const QModelIndex index = dirModel_->index(clean);
+    moving_ = true;
+    Dir1->setCurrentIndex(index);
+    moving_ = false;
+    // Like a folder list: the way down from the root open, the folder's own
+    // subfolders shown under it.
+    for (QModelIndex open = index; open.isValid(); open = open.parent())
+        Dir1->expand(open);
+    Dir1->scrollTo(index);
+    inView_ = true;
+
+    File1->clearSelection();
+    fileModel_->setRootPath(clean);
+    File1->setRootIndex(fileModel_->index(clean));
+    File1->setCurrentIndex(QModelIndex());
+
+    const int drive = driveIndexFor(clean);
+    if (drive >= 0) {
+        lastFolder_[drives_[drive].root] = clean;
+        Drive1->setCurrentIndex(drive);
+    }
+    Q_EMIT folderChanged(clean);
+    return true;
+}
+
+bool FileBrowserPane::chooseDrive(int index)
+{
+    if (index < 0 || index >= drives_.size())
+        return false;
+    const QString root = drives_[index].root;
+    const QString last = lastFolder_.value(root);
+    // A drive comes back on the folder it showed last; a drive that can't be
+    // read leaves everything on the folder shown before.
+    if ((!last.isEmpty() && setFolder(last)) || setFolder(root))
+        return true;
+    const int shown = driveIndexFor(folder_);
+    Drive1->setCurrentIndex(shown);
+    return false;
+}
+
+void FileBrowserPane::keepFolderInView()
+{
+    if (inView_)
+        Dir1->scrollTo(dirModel_->index(folder_));
+}
+
+bool FileBrowserPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Dir1->viewport() && (event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress))
+        inView_ = false;
+    return QObject::eventFilter(watched, event);
+}
+
+void FileBrowserPane::onFolderActivated(const QModelIndex &index)
+{
+    if (moving_ || !index.isValid())
+        return;
+    if (!setFolder(dirModel_->filePath(index))) {
+        // Stay on the folder the file list shows.
+        moving_ = true;
+        Dir1->setCurrentIndex(dirModel_->index(folder_));
+        moving_ = false;
+    }
+}
+
+int FileBrowserPane::driveIndexFor(const QString &path) const
+{
+    int best = -1;
+    qsizetype bestLength = -1;
+    for (int i = 0; i < drives_.size(); ++i) {
+        QString root = drives_[i].root;
+        if (!root.endsWith(QLatin1Char('/')))
+            root += QLatin1Char('/');
+        const QString probe = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+        if (probe.startsWith(root) && root.size() > bestLength) {
+            best = i;
+            bestLength = root.size();
+        }
+    }
+    return best;
+}

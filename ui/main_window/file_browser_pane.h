@@ -1,0 +1,88 @@
+#pragma once
+
+#include "file_browser.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QComboBox;
+class QFileSystemModel;
+class QListView;
+class QModelIndex;
+class QTreeView;
+class QWidget;
+
+// The left column of the main window: a drive list, the folder list of the
+// chosen drive and the files of the chosen folder. The three follow each
+// other: a drive shows its last folder, a folder shows its files.
+class FileBrowserPane : public QObject, public FileBrowser
+{
+    Q_OBJECT
+
+public:
+    // Tells whether a folder can be listed. The pane never moves to a
+    // folder that fails it.
+    using FolderCheck = std::function<bool(const QString &path)>;
+
+    struct Drive
+    {
+        QString root;   // where it is mounted
+        QString label;  // what the drive list shows
+    };
+
+    // The drive list, folder list and file list become children of parent.
+    explicit FileBrowserPane(QWidget *parent, FolderCheck canList = {});
+
+    QComboBox *driveList() const { return Drive1; }
+    QTreeView *folderList() const { return Dir1; }
+    QListView *fileList() const { return File1; }
+    QFileSystemModel *fileModel() const { return fileModel_; }
+
+    // The folders with the user's files: mounted volumes, less the file
+    // systems of the kernel and of packages, with the root and the home
+    // folder always there.
+    static QList<Drive> drives();
+
+    // The file list's patterns.
+    static const QStringList patterns;
+
+    // FileBrowser
+    QString folderPath() const override;
+    QString fileName() const override;
+    void refresh() override;
+
+    // Shows path in the folder list and its files in the file list. A
+    // folder that can't be listed leaves both as they were: false.
+    bool setFolder(const QString &path);
+    // Picks the drive at index of the drive list, as a user would.
+    bool chooseDrive(int index);
+
+Q_SIGNALS:
+    void folderChanged(const QString &path);
+    void fileDoubleClicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void keepFolderInView();
+    void onFolderActivated(const QModelIndex &index);
+    int driveIndexFor(const QString &path) const;
+
+    QComboBox *Drive1;
+    QTreeView *Dir1;
+    QListView *File1;
+    QFileSystemModel *dirModel_;
+    QFileSystemModel *fileModel_;
+    FolderCheck canList_;
+    QList<Drive> drives_;
+    QHash<QString, QString> lastFolder_;  // drive root -> last folder shown there
+    QString folder_;
+    bool moving_ = false;
+    bool inView_ = false;  // the folder list follows the shown folder while it loads  // the pane itself is moving the folder list
+};

@@ -1,0 +1,61 @@
+#include "help_window.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace {
+
+QPointer<HelpWindow> shown;
+
+class HelpKey : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+                if (!key->isAutoRepeat())
+                    HelpWindow::showHelp();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+HelpWindow::HelpWindow()
+{
+    setObjectName(QStringLiteral("HelpWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(QStringLiteral("ペタリオ ヘルプ"));
+    setOpenExternalLinks(true);
+    setSource(QUrl(QStringLiteral("qrc:/help/index.html")));
+    resize(560, 600);
+}
+
+HelpWindow *HelpWindow::showHelp()
+{
+    if (!shown)
+        shown = new HelpWindow;
+    shown->show();
+    shown->raise();
+    shown->activateWindow();
+    return shown;
+}
+
+void HelpWindow::installHelpKey()
+{
+    static QPointer<HelpKey> filter;
+    if (filter || !qApp)
+        return;
+    filter = new HelpKey(qApp);
+    qApp->installEventFilter(filter);
+}
