@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <memory>
+#include <unordered_map>
+
+class QStringDecoder;
+
+namespace rtf {
+
+// The Windows code page a font's \fcharset stands for; 0 when the charset
+// names no code page of its own (ANSI, default, symbol), so the document's
+// code page applies.
+int codePageForCharset(int charset);
+
+// Decodes the raw bytes of a run with a code page. Decoders are opened once
+// per code page and reused; plain ASCII never reaches them.
+class TextDecoder
+{
+public:
+    TextDecoder();
+    ~TextDecoder();
+
+    void decode(QByteArrayView bytes, int codePage, QString *out);
+
+private:
+    QStringDecoder *decoderFor(int codePage);
+    std::unordered_map<int, std::unique_ptr<QStringDecoder>> decoders_;
+};
+
+} // namespace rtf

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "code_page.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+#include "picture.h"
+
+namespace rtf {
+
+// \fonttbl: numbered fonts, each with a name and the code page its text is in.
+class FontTable
+{
+public:
+    struct Font
+    {
+        QString name;
+        int charset = -1;
+        int codePage = 0;   // from \cpg; 0 when not given
+    };
+
+    static constexpr int kMaxFonts = 4096;
+
+    void begin(int number);          // \fN inside the table
+    void setCharset(int charset);
+    void setCodePage(int codePage);
+    void addNameBytes(QByteArrayView bytes);
+    void addNameChar(char16_t unit);
+    void end(TextDecoder &decoder, int documentCodePage);  // ';' or the entry's '}'
+
+    const Font *find(int number) const;
+    // The code page text in this font is written in; -2 for a symbol font.
+    int codePageOf(int number, int documentCodePage) const;
+
+private:
+    void flushNameBytes(TextDecoder &decoder, int documentCodePage);
+
+    QHash<int, Font> fonts_;
+    int current_ = -1;
+    Font entry_;
+    QByteArray nameBytes_;
+    bool open_ = false;
+};
+
+// \colortbl: colours numbered from 0; an entry with no components is "auto".
+class ColorTable
+{
+public:
+    static constexpr int kMaxColors = 4096;
+
+    void setRed(int v) { red_ = v; any_ = true; }
+    void setGreen(int v) { green_ = v; any_ = true; }
+    void setBlue(int v) { blue_ = v; any_ = true; }
+    void endEntry();  // ';'
+    QColor at(int index) const;
+
+private:
+    QList<QColor> colors_;
+    int red_ = 0, green_ = 0, blue_ = 0;
+    bool any_ = false;
+};
+
+// \pict: the picture's bytes and the size it is shown at.
+class PictureData
+{
+public:
+    enum Format { Unknown, Png, Jpeg, Wmf, Emf, Dib, Unsupported };
+
+    void reset();
+    void setFormat(Format f) { format_ = f; }
+    void setWidth(int v) { picw_ = v; }
+    void setHeight(int v) { pich_ = v; }
+    void setGoalWidth(int v) { goalw_ = v; }
+    void setGoalHeight(int v) { goalh_ = v; }
+    void setScaleX(int v) { scalex_ = v; }
+    void setScaleY(int v) { scaley_ = v; }
+    void addHex(QByteArrayView text);
+    void addBinary(QByteArrayView bytes) { bytes_.append(bytes); }
+
+    // The picture as it is stored in a document, or false when there is
+    // nothing that can be kept (no data, or a kind the program can't hold).
+    bool take(QByteArray *bytes, picture::Kind *kind, QSizeF *displaySize);
+
+private:
+    QByteArray bytes_;
+    Format format_ = Unknown;
+    int picw_ = 0, pich_ = 0, goalw_ = 0, goalh_ = 0, scalex_ = 100, scaley_ = 100;
+    int highNibble_ = -1;
+};
+
+// The target of a HYPERLINK field instruction, empty for any other field.
+QString hyperlinkTarget(const QString &instruction);
+
+} // namespace rtf

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstring>
+
+namespace rtf {
+
+// Character properties of a group. Plain ints, no padding, so a state can be
+// compared and hashed as bytes (the builder caches one format per state).
+struct CharState
+{
+    enum Underline { NoUnderline, Single, Double, Dotted, Dash, DashDot, DashDotDot, Wave, Thick, Words };
+    enum Vertical { Baseline, Super, Sub };
+
+    int font = -1;       // font number, -1 for the document's default font
+    int size = 24;       // half-points
+    int bold = 0;
+    int italic = 0;
+    int underline = NoUnderline;
+    int strike = 0;
+    int vertical = Baseline;
+    int hidden = 0;
+    int foreground = -1; // colour-table index, -1 for automatic
+    int background = -1;
+    int highlight = -1;
+    int link = -1;       // index into the reader's link targets
+
+    bool operator==(const CharState &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+    bool operator!=(const CharState &o) const { return !(*this == o); }
+};
+
+inline size_t qHash(const CharState &s, size_t seed = 0) { return qHashBits(&s, sizeof s, seed); }
+
+// Paragraph properties of a group; \pard returns them to these values.
+struct ParaState
+{
+    enum Align { Left, Right, Center, Justify };
+
+    int align = Left;
+    int leftIndent = 0;      // twips
+    int rightIndent = 0;
+    int firstIndent = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+    int lineSpacing = 0;     // \sl: 0 single, > 0 at least, < 0 exactly
+    int lineMultiple = 0;    // \slmult: \sl is a multiple of single spacing
+    int inTable = 0;
+    int tableDepth = 1;      // \itap, for paragraphs in a table
+    int pageBreakBefore = 0;
+
+    // How deep in tables the paragraph sits: 0 outside any table.
+    int level() const { return inTable ? qMax(1, tableDepth) : 0; }
+
+    bool operator==(const ParaState &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+    bool operator!=(const ParaState &o) const { return !(*this == o); }
+};
+
+inline size_t qHash(const ParaState &s, size_t seed = 0) { return qHashBits(&s, sizeof s, seed); }
+
+// Where the text of a group goes.
+enum class Destination : quint8 {
+    Body,        // the document (also field results, list labels, shape results)
+    FontTable,
+    ColorTable,
+    Picture,
+    FieldInstruction,
+    Upr,         // the ANSI half of \upr: skipped up to its \ud part
+    Skip,        // anything else that is not shown
+};
+
+struct GroupState
+{
+    CharState chars;
+    ParaState para;
+    Destination destination = Destination::Body;
+    Destination uprOuter = Destination::Body;  // where \ud text goes inside \upr
+    int uc = 1;              // bytes of fallback after each \uN
+    int field = -1;          // the field this group belongs to
+    bool ownsPicture = false;   // this group opened the \pict
+    bool listLabel = false;  // \listtext or \pntext: its \pard keeps the table level
+};
+
+} // namespace rtf

@@ -1,0 +1,736 @@
+#include "reader.h"
+
+#include <QTextDocument>
+
+namespace rtf {
+
+namespace {
+
+enum class Word {
+    Unknown,
+    // document
+    Ansi, Mac, Pc, Pca, AnsiCpg, Deff,
+    // destinations
+    FontTbl, ColorTbl, SkipDestination, Pict, Field, FldInst, FldRslt, Upr, Ud,
+    BodyDestination, ListLabel,
+    // font and colour tables
+    F, FCharset, Cpg, Red, Green, Blue,
+    // characters
+    Plain, B, I, Ul, UlNone, UlDb, UlD, UlDash, UlDashD, UlDashDD, UlWave, UlTh, UlW,
+    Strike, Fs, Cf, Cb, Highlight, Super, Sub, NoSuperSub, Up, Dn, V,
+    // paragraphs
+    Pard, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, InTbl, Itap, PageBb,
+    // structure
+    Par, Sect, Page, Line, Tab, Cell, NestCell, Row, NestRow,
+    // characters by name
+    Special, U, Uc,
+    // pictures
+    PngBlip, JpegBlip, WMetafile, EmfBlip, DiBitmap, OtherPicture,
+    PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
+};
+
+struct WordInfo
+{
+    Word word = Word::Unknown;
+    char16_t special = 0;
+};
+
+const QHash<QByteArray, WordInfo> &words()
+{
+    static const QHash<QByteArray, WordInfo> table = [] {
+        QHash<QByteArray, WordInfo> t;
+        auto add = [&t](const char *name, Word w, char16_t special = 0) { t.insert(name, WordInfo{w, special}); };
+        add("ansi", Word::Ansi); add("mac", Word::Mac); add("pc", Word::Pc); add("pca", Word::Pca);
+        add("ansicpg", Word::AnsiCpg); add("deff", Word::Deff);
+        add("fonttbl", Word::FontTbl); add("colortbl", Word::ColorTbl);
+        for (const char *name : {"stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer",
+                                 "footerl", "footerr", "footerf", "footnote", "annotation", "atnid",
+                                 "atnauthor", "atndate", "atnparent", "atntime", "atrfstart", "atrfend",
+                                 "nonshppict", "objdata", "objclass", "objname", "objalias", "objsect",
+                                 "pn", "pntxta", "pntxtb", "xe", "tc", "txe", "rxe", "bkmkstart",
+                                 "bkmkend", "template", "revtbl", "listtable", "listoverridetable",
+                                 "filetbl", "private", "nonesttables", "ftnsep", "ftnsepc", "aftnsep",
+                                 "aftnsepc", "ftncn", "aftncn", "do", "datafield", "shpinst", "shptxt",
+                                 "pgdsctbl", "mmath", "fchars", "lchars", "pict2", "comment",
+                                 "author", "title", "subject", "keywords", "operator", "doccomm",
+                                 "company", "manager", "category", "hlinkbase", "rsidtbl", "generator",
+                                 "themedata", "colorschememapping", "datastore", "latentstyles",
+                                 "xmlnstbl", "listpicture", "falt", "panose", "fname", "userprops",
+                                 "docvar", "formfield", "picprop", "blipuid", "background"})
+            add(name, Word::SkipDestination);
+        add("pict", Word::Pict); add("field", Word::Field); add("fldinst", Word::FldInst);
+        add("fldrslt", Word::FldRslt); add("upr", Word::Upr); add("ud", Word::Ud);
+        for (const char *name : {"shppict", "shprslt", "result", "nesttableprops", "shp", "object"})
+            add(name, Word::BodyDestination);
+        add("listtext", Word::ListLabel); add("pntext", Word::ListLabel);
+        add("f", Word::F); add("fcharset", Word::FCharset); add("cpg", Word::Cpg);
+        add("red", Word::Red); add("green", Word::Green); add("blue", Word::Blue);
+        add("plain", Word::Plain); add("b", Word::B); add("i", Word::I); add("ul", Word::Ul);
+        add("ulnone", Word::UlNone); add("uldb", Word::UlDb); add("uld", Word::UlD);
+        add("ulthd", Word::UlD); add("uldash", Word::UlDash); add("ulthdash", Word::UlDash);
+        add("ulldash", Word::UlDash); add("ulthldash", Word::UlDash); add("uldashd", Word::UlDashD);
+        add("ulthdashd", Word::UlDashD); add("uldashdd", Word::UlDashDD); add("ulthdashdd", Word::UlDashDD);
+        add("ulwave", Word::UlWave); add("ulhwave", Word::UlWave); add("ululdbwave", Word::UlWave);
+        add("ulth", Word::UlTh); add("ulw", Word::UlW);
+        add("strike", Word::Strike); add("striked", Word::Strike); add("fs", Word::Fs);
+        add("cf", Word::Cf); add("cb", Word::Cb); add("chcbpat", Word::Cb); add("highlight", Word::Highlight);
+        add("super", Word::Super); add("sub", Word::Sub); add("nosupersub", Word::NoSuperSub);
+        add("up", Word::Up); add("dn", Word::Dn); add("v", Word::V);
+        add("pard", Word::Pard); add("ql", Word::Ql); add("qr", Word::Qr); add("qc", Word::Qc);
+        add("qj", Word::Qj); add("qd", Word::Qj); add("li", Word::Li); add("lin", Word::Li);
+        add("ri", Word::Ri); add("rin", Word::Ri); add("fi", Word::Fi); add("sb", Word::Sb);
+        add("sa", Word::Sa); add("sl", Word::Sl); add("slmult", Word::SlMult); add("intbl", Word::InTbl);
+        add("itap", Word::Itap); add("pagebb", Word::PageBb);
+        add("par", Word::Par); add("sect", Word::Sect); add("column", Word::Par); add("page", Word::Page);
+        add("line", Word::Line); add("lbr", Word::Line); add("tab", Word::Tab);
+        add("cell", Word::Cell); add("nestcell", Word::NestCell); add("row", Word::Row);
+        add("nestrow", Word::NestRow);
+        add("emdash", Word::Special, 0x2014); add("endash", Word::Special, 0x2013);
+        add("bullet", Word::Special, 0x2022); add("lquote", Word::Special, 0x2018);
+        add("rquote", Word::Special, 0x2019); add("ldblquote", Word::Special, 0x201C);
+        add("rdblquote", Word::Special, 0x201D); add("emspace", Word::Special, 0x2003);
+        add("enspace", Word::Special, 0x2002); add("qmspace", Word::Special, 0x2005);
+        add("zwj", Word::Special, 0x200D); add("zwnj", Word::Special, 0x200C);
+        add("zwbo", Word::Special, 0x200B); add("zwnbo", Word::Special, 0xFEFF);
+        add("ltrmark", Word::Special, 0x200E); add("rtlmark", Word::Special, 0x200F);
+        add("u", Word::U); add("uc", Word::Uc);
+        add("pngblip", Word::PngBlip); add("jpegblip", Word::JpegBlip);
+        add("wmetafile", Word::WMetafile); add("emfblip", Word::EmfBlip);
+        add("dibitmap", Word::DiBitmap); add("wbitmap", Word::DiBitmap);
+        add("macpict", Word::OtherPicture); add("pmmetafile", Word::OtherPicture);
+        add("picw", Word::PicW); add("pich", Word::PicH); add("picwgoal", Word::PicWGoal);
+        add("pichgoal", Word::PicHGoal); add("picscalex", Word::PicScaleX); add("picscaley", Word::PicScaleY);
+        return t;
+    }();
+    return table;
+}
+
+constexpr int kMaxFields = 65536;
+constexpr int kMaxInstruction = 4096;
+
+bool on(const Token &t) { return !t.hasParam || t.param != 0; }
+
+} // namespace
+
+Reader::Reader(QByteArrayView bytes, QTextDocument *doc)
+    : tokens_(bytes), doc_(doc), builder_(doc)
+{
+    stack_.reserve(64);
+    stack_.append(GroupState{});
+}
+
+ReadResult Reader::read()
+{
+    for (;;) {
+        const Token t = tokens_.next();
+        switch (t.type) {
+        case Token::End: {
+            flush();
+            builder_.finish(blockFormat(state().para));
+            return {ReadResult::Damaged, QStringLiteral("ファイルが途中で切れています"), t.offset};
+        }
+        case Token::GroupStart:
+            // Past the cap, groups are counted but share the deepest
+            // state: memory stays bounded and the text is still read.
+            if (stack_.size() > kMaxDepth) {
+                ++overflowDepth_;
+                skip_ = 0;
+                break;
+            }
+            groupStart();
+            break;
+        case Token::GroupEnd:
+            if (overflowDepth_ > 0) {
+                --overflowDepth_;
+                skip_ = 0;
+                break;
+            }
+            groupEnd();
+            if (stack_.size() == 1) {
+                flush();
+                builder_.finish(blockFormat(state().para));
+                if (tokens_.binaryTruncated())
+                    return {ReadResult::Damaged, QStringLiteral("ファイルが途中で切れています"), t.offset};
+                return {};
+            }
+            break;
+        case Token::ControlWord:
+            controlWord(t);
+            break;
+        case Token::ControlSymbol:
+            controlSymbol(t.symbol);
+            break;
+        case Token::HexByte:
+            hexByte(uchar(t.param));
+            break;
+        case Token::Text:
+            text(t.data);
+            break;
+        case Token::Binary:
+            binary(t.data);
+            break;
+        }
+    }
+}
+
+void Reader::groupStart()
+{
+    stack_.append(stack_.last());
+    GroupState &s = state();
+    s.ownsPicture = false;
+    skip_ = 0;
+    starred_ = false;
+    groupJustOpened_ = true;
+}
+
+void Reader::groupEnd()
+{
+    skip_ = 0;
+    starred_ = false;
+    groupJustOpened_ = false;
+    if (stack_.size() <= 1)
+        return;
+    const GroupState &s = state();
+    if (s.destination == Destination::FontTable)
+        endFontEntry();
+    if (s.ownsPicture)
+        endPicture();
+    stack_.removeLast();
+}
+
+void Reader::endFontEntry()
+{
+    fonts_.end(decoder_, documentCodePage_);
+}
+
+void Reader::endPicture()
+{
+    QByteArray bytes;
+    picture::Kind kind;
+    QSizeF size;
+    const bool ok = picture_.take(&bytes, &kind, &size);
+    picture_.reset();
+    if (!ok)
+        return;
+    flush();
+    const int level = stack_.size() > 1 ? stack_.at(stack_.size() - 2).para.level() : 0;
+    builder_.insertImage(picture::add(doc_, bytes, kind, size), level);
+}
+
+// Words that open a destination. Returns false for any other word.
+bool Reader::destinationWord(QByteArrayView name, int, bool)
+{
+    const WordInfo info = words().value(QByteArray::fromRawData(name.data(), name.size()));
+    GroupState &s = state();
+    switch (info.word) {
+    case Word::FontTbl:
+        s.destination = Destination::FontTable;
+        return true;
+    case Word::ColorTbl:
+        s.destination = Destination::ColorTable;
+        return true;
+    case Word::SkipDestination:
+        s.destination = Destination::Skip;
+        return true;
+    case Word::Pict:
+        if (s.destination == Destination::Body) {
+            flush();
+            picture_.reset();
+            s.destination = Destination::Picture;
+            s.ownsPicture = true;
+        } else {
+            s.destination = Destination::Skip;
+        }
+        return true;
+    case Word::Field:
+        if (fields_.size() < kMaxFields) {
+            fields_.append(Field{{}, -2});
+            s.field = int(fields_.size() - 1);
+        } else {
+            s.field = -1;
+        }
+        return true;
+    case Word::FldInst:
+        s.destination = s.field >= 0 ? Destination::FieldInstruction : Destination::Skip;
+        return true;
+    case Word::FldRslt:
+        if (s.destination != Destination::Skip)
+            s.destination = Destination::Body;
+        if (s.field >= 0 && s.destination == Destination::Body) {
+            Field &f = fields_[s.field];
+            if (f.link == -2) {
+                const QString target = hyperlinkTarget(f.instruction);
+                f.link = -1;
+                if (!target.isEmpty()) {
+                    links_.append(target);
+                    f.link = int(links_.size() - 1);
+                }
+            }
+            if (f.link >= 0)
+                s.chars.link = f.link;
+        }
+        return true;
+    case Word::Upr:
+        s.uprOuter = s.destination;
+        s.destination = Destination::Upr;
+        return true;
+    case Word::Ud:
+        if (s.destination == Destination::Upr)
+            s.destination = s.uprOuter;
+        return true;
+    case Word::BodyDestination:
+        return true;
+    case Word::ListLabel:
+        s.listLabel = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Reader::controlWord(const Token &t)
+{
+    const bool starred = starred_;
+    starred_ = false;
+    groupJustOpened_ = false;
+    GroupState &s = state();
+
+    if (s.destination == Destination::Skip)
+        return;
+    if (s.destination == Destination::Upr) {
+        if (t.name == "ud")
+            s.destination = s.uprOuter;
+        return;
+    }
+
+    const WordInfo info = words().value(QByteArray::fromRawData(t.name.data(), t.name.size()));
+    if (info.word != Word::U && info.word != Word::Uc)
+        flush();
+    if (info.word != Word::U)
+        skip_ = 0;
+
+    if (starred) {
+        if (!destinationWord(t.name, t.param, t.hasParam))
+            s.destination = Destination::Skip;
+        return;
+    }
+
+    CharState &c = s.chars;
+    ParaState &p = s.para;
+    const int level = p.level();
+    const bool body = s.destination == Destination::Body;
+    switch (info.word) {
+    case Word::Unknown:
+        return;
+    case Word::Ansi: if (documentCodePage_ == 0) documentCodePage_ = 1252; return;
+    case Word::Mac: documentCodePage_ = 10000; return;
+    case Word::Pc: documentCodePage_ = 437; return;
+    case Word::Pca: documentCodePage_ = 850; return;
+    case Word::AnsiCpg: if (t.param > 0) documentCodePage_ = t.param; return;
+    case Word::Deff: defaultFont_ = t.param; return;
+
+    case Word::FontTbl: case Word::ColorTbl: case Word::SkipDestination: case Word::Pict:
+    case Word::Field: case Word::FldInst: case Word::FldRslt: case Word::Upr: case Word::Ud:
+    case Word::BodyDestination: case Word::ListLabel:
+        destinationWord(t.name, t.param, t.hasParam);
+        return;
+
+    case Word::F:
+        if (s.destination == Destination::FontTable) {
+            fonts_.begin(t.param);
+        } else {
+            c.font = t.param;
+        }
+        return;
+    case Word::FCharset: fonts_.setCharset(t.param); return;
+    case Word::Cpg: fonts_.setCodePage(t.param); return;
+    case Word::Red: colors_.setRed(t.param); return;
+    case Word::Green: colors_.setGreen(t.param); return;
+    case Word::Blue: colors_.setBlue(t.param); return;
+
+    case Word::Plain: {
+        const int link = c.link;
+        c = CharState{};
+        c.link = link;
+        return;
+    }
+    case Word::B: c.bold = on(t); return;
+    case Word::I: c.italic = on(t); return;
+    case Word::Ul: c.underline = on(t) ? CharState::Single : CharState::NoUnderline; return;
+    case Word::UlNone: c.underline = CharState::NoUnderline; return;
+    case Word::UlDb: c.underline = CharState::Double; return;
+    case Word::UlD: c.underline = CharState::Dotted; return;
+    case Word::UlDash: c.underline = CharState::Dash; return;
+    case Word::UlDashD: c.underline = CharState::DashDot; return;
+    case Word::UlDashDD: c.underline = CharState::DashDotDot; return;
+    case Word::UlWave: c.underline = CharState::Wave; return;
+    case Word::UlTh: c.underline = CharState::Thick; return;
+    case Word::UlW: c.underline = CharState::Words; return;
+    case Word::Strike: c.strike = on(t); return;
+    case Word::Fs: c.size = t.hasParam && t.param > 0 ? qMin(t.param, 3276) : 24; return;
+    case Word::Cf: c.foreground = t.param; return;
+    case Word::Cb: c.background = t.param; return;
+    case Word::Highlight: c.highlight = t.param; return;
+    case Word::Super: c.vertical = CharState::Super; return;
+    case Word::Sub: c.vertical = CharState::Sub; return;
+    case Word::NoSuperSub: c.vertical = CharState::Baseline; return;
+    case Word::Up: c.vertical = t.param ? CharState::Super : CharState::Baseline; return;
+    case Word::Dn: c.vertical = t.param ? CharState::Sub : CharState::Baseline; return;
+    case Word::V: c.hidden = on(t); return;
+
+    case Word::Pard: {
+        const ParaState old = p;
+        p = ParaState{};
+        if (s.listLabel) {
+            p.inTable = old.inTable;
+            p.tableDepth = old.tableDepth;
+        }
+        return;
+    }
+    case Word::Ql: p.align = ParaState::Left; return;
+    case Word::Qr: p.align = ParaState::Right; return;
+    case Word::Qc: p.align = ParaState::Center; return;
+    case Word::Qj: p.align = ParaState::Justify; return;
+    case Word::Li: p.leftIndent = t.param; return;
+    case Word::Ri: p.rightIndent = t.param; return;
+    case Word::Fi: p.firstIndent = t.param; return;
+    case Word::Sb: p.spaceBefore = t.param; return;
+    case Word::Sa: p.spaceAfter = t.param; return;
+    case Word::Sl: p.lineSpacing = t.param; return;
+    case Word::SlMult: p.lineMultiple = t.param ? 1 : 0; return;
+    case Word::InTbl: p.inTable = on(t); return;
+    case Word::Itap:
+        p.tableDepth = qBound(0, t.param, DocumentBuilder::kMaxTableDepth);
+        if (p.tableDepth == 0)
+            p.inTable = 0;
+        else
+            p.inTable = 1;
+        return;
+    case Word::PageBb: p.pageBreakBefore = on(t); return;
+
+    case Word::Par:
+        if (body)
+            builder_.endParagraph(blockFormat(p), level);
+        return;
+    case Word::Sect:
+        if (body && !builder_.currentBlockEmpty())
+            builder_.endParagraph(blockFormat(p), level);
+        return;
+    case Word::Page:
+        if (body)
+            builder_.breakPage(blockFormat(p), level);
+        return;
+    case Word::Line: appendBodyChar(QChar::LineSeparator); return;
+    case Word::Tab: appendBodyChar(u'\t'); return;
+    case Word::Cell:
+        if (body)
+            builder_.endCell(blockFormat(p), 1);
+        return;
+    case Word::NestCell:
+        if (body)
+            builder_.endCell(blockFormat(p), qMax(1, p.tableDepth));
+        return;
+    case Word::Row:
+        if (body)
+            builder_.endRow(1);
+        return;
+    case Word::NestRow:
+        if (body)
+            builder_.endRow(qMax(1, p.tableDepth));
+        return;
+
+    case Word::Special: appendBodyChar(info.special); return;
+    case Word::U:
+        unicode(t.param);
+        return;
+    case Word::Uc: s.uc = qBound(0, t.param, 16); return;
+
+    case Word::PngBlip: picture_.setFormat(PictureData::Png); return;
+    case Word::JpegBlip: picture_.setFormat(PictureData::Jpeg); return;
+    case Word::WMetafile: picture_.setFormat(PictureData::Wmf); return;
+    case Word::EmfBlip: picture_.setFormat(PictureData::Emf); return;
+    case Word::DiBitmap: picture_.setFormat(PictureData::Dib); return;
+    case Word::OtherPicture: picture_.setFormat(PictureData::Unsupported); return;
+    case Word::PicW: picture_.setWidth(t.param); return;
+    case Word::PicH: picture_.setHeight(t.param); return;
+    case Word::PicWGoal: picture_.setGoalWidth(t.param); return;
+    case Word::PicHGoal: picture_.setGoalHeight(t.param); return;
+    case Word::PicScaleX: picture_.setScaleX(t.param); return;
+    case Word::PicScaleY: picture_.setScaleY(t.param); return;
+    }
+}
+
+void Reader::controlSymbol(char symbol)
+{
+    const bool justOpened = groupJustOpened_;
+    groupJustOpened_ = false;
+    if (symbol == '*') {
+        starred_ = justOpened || starred_;
+        return;
+    }
+    starred_ = false;
+    switch (symbol) {
+    case '~': appendBodyChar(0x00A0); break;
+    case '-': appendBodyChar(0x00AD); break;
+    case '_': appendBodyChar(0x2011); break;
+    case '\t': appendBodyChar(u'\t'); break;
+    case '\n':
+        if (state().destination == Destination::Body) {
+            flush();
+            builder_.endParagraph(blockFormat(state().para), state().para.level());
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Reader::text(QByteArrayView bytes)
+{
+    groupJustOpened_ = false;
+    starred_ = false;
+    if (skip_ > 0) {
+        const qsizetype n = qMin<qsizetype>(skip_, bytes.size());
+        skip_ -= int(n);
+        bytes = bytes.sliced(n);
+        if (bytes.isEmpty())
+            return;
+    }
+    GroupState &s = state();
+    switch (s.destination) {
+    case Destination::Body:
+        appendBodyBytes(bytes);
+        break;
+    case Destination::FontTable:
+        while (!bytes.isEmpty()) {
+            const qsizetype semi = bytes.indexOf(';');
+            if (semi < 0) {
+                fonts_.addNameBytes(bytes);
+                break;
+            }
+            fonts_.addNameBytes(bytes.first(semi));
+            endFontEntry();
+            bytes = bytes.sliced(semi + 1);
+        }
+        break;
+    case Destination::ColorTable:
+        for (char c : bytes)
+            if (c == ';')
+                colors_.endEntry();
+        break;
+    case Destination::Picture:
+        picture_.addHex(bytes);
+        break;
+    case Destination::FieldInstruction:
+        if (s.field >= 0 && fields_[s.field].instruction.size() < kMaxInstruction)
+            decoder_.decode(bytes, qMax(codePageOf(s.chars), 0), &fields_[s.field].instruction);
+        break;
+    case Destination::Upr:
+    case Destination::Skip:
+        break;
+    }
+}
+
+void Reader::hexByte(uchar byte)
+{
+    groupJustOpened_ = false;
+    starred_ = false;
+    if (skip_ > 0) {
+        --skip_;
+        return;
+    }
+    const char c = char(byte);
+    GroupState &s = state();
+    switch (s.destination) {
+    case Destination::Body:
+        appendBodyBytes(QByteArrayView(&c, 1));
+        break;
+    case Destination::FontTable:
+        fonts_.addNameBytes(QByteArrayView(&c, 1));
+        break;
+    case Destination::FieldInstruction:
+        if (s.field >= 0 && fields_[s.field].instruction.size() < kMaxInstruction)
+            decoder_.decode(QByteArrayView(&c, 1), qMax(codePageOf(s.chars), 0), &fields_[s.field].instruction);
+        break;
+    default:
+        break;
+    }
+}
+
+void Reader::binary(QByteArrayView bytes)
+{
+    groupJustOpened_ = false;
+    if (skip_ > 0) {
+        --skip_;
+        return;
+    }
+    if (state().destination == Destination::Picture)
+        picture_.addBinary(bytes);
+}
+
+void Reader::unicode(int value)
+{
+    GroupState &s = state();
+    const char16_t unit = char16_t(value < 0 ? value + 65536 : value);
+    switch (s.destination) {
+    case Destination::Body:
+        appendBodyChar(unit);
+        break;
+    case Destination::FontTable:
+        fonts_.addNameChar(unit);
+        break;
+    case Destination::FieldInstruction:
+        if (s.field >= 0 && fields_[s.field].instruction.size() < kMaxInstruction)
+            fields_[s.field].instruction.append(QChar(unit));
+        break;
+    default:
+        break;
+    }
+    skip_ = s.uc;
+}
+
+int Reader::codePageOf(const CharState &chars) const
+{
+    return fonts_.codePageOf(chars.font < 0 ? defaultFont_ : chars.font, documentCodePage_);
+}
+
+void Reader::appendBodyBytes(QByteArrayView bytes)
+{
+    const GroupState &s = state();
+    if (pendingBytes_.isEmpty() && pendingText_.isEmpty()) {
+        pendingChars_ = s.chars;
+        pendingCodePage_ = codePageOf(s.chars);
+    } else if (pendingChars_ != s.chars) {
+        flush();
+        pendingChars_ = s.chars;
+        pendingCodePage_ = codePageOf(s.chars);
+    }
+    pendingBytes_.append(bytes);
+}
+
+void Reader::appendBodyChar(char16_t unit)
+{
+    const GroupState &s = state();
+    if (s.destination != Destination::Body)
+        return;
+    if (pendingBytes_.isEmpty() && pendingText_.isEmpty()) {
+        pendingChars_ = s.chars;
+        pendingCodePage_ = codePageOf(s.chars);
+    } else if (pendingChars_ != s.chars) {
+        flush();
+        pendingChars_ = s.chars;
+        pendingCodePage_ = codePageOf(s.chars);
+    } else {
+        decodePending();
+    }
+    pendingText_.append(QChar(unit));
+}
+
+void Reader::decodePending()
+{
+    if (pendingBytes_.isEmpty())
+        return;
+    if (pendingCodePage_ == -2) {
+        // Symbol fonts draw their own glyphs for each byte; Windows gives
+        // them the private-use block at U+F000.
+        for (char b : std::as_const(pendingBytes_))
+            pendingText_.append(QChar(uchar(b) < 0x20 ? ushort(uchar(b)) : ushort(0xF000 + uchar(b))));
+    } else {
+        decoder_.decode(pendingBytes_, pendingCodePage_, &pendingText_);
+    }
+    pendingBytes_.clear();
+}
+
+void Reader::flush()
+{
+    decodePending();
+    if (pendingText_.isEmpty())
+        return;
+    if (!pendingChars_.hidden)
+        builder_.insertText(pendingText_, charFormat(pendingChars_), state().para.level());
+    pendingText_.clear();
+}
+
+QTextCharFormat Reader::charFormat(const CharState &chars)
+{
+    auto it = charFormats_.constFind(chars);
+    if (it != charFormats_.constEnd())
+        return it.value();
+    QTextCharFormat f;
+    if (const FontTable::Font *font = fonts_.find(chars.font < 0 ? defaultFont_ : chars.font))
+        if (!font->name.isEmpty())
+            f.setFontFamilies(QStringList{font->name});
+    f.setFontPointSize(chars.size / 2.0);
+    if (chars.bold)
+        f.setFontWeight(QFont::Bold);
+    if (chars.italic)
+        f.setFontItalic(true);
+    switch (chars.underline) {
+    case CharState::NoUnderline: break;
+    case CharState::Dotted: f.setUnderlineStyle(QTextCharFormat::DotLine); break;
+    case CharState::Dash: f.setUnderlineStyle(QTextCharFormat::DashUnderline); break;
+    case CharState::DashDot: f.setUnderlineStyle(QTextCharFormat::DashDotLine); break;
+    case CharState::DashDotDot: f.setUnderlineStyle(QTextCharFormat::DashDotDotLine); break;
+    case CharState::Wave: f.setUnderlineStyle(QTextCharFormat::WaveUnderline); break;
+    default: f.setUnderlineStyle(QTextCharFormat::SingleUnderline); break;
+    }
+    if (chars.strike)
+        f.setFontStrikeOut(true);
+    if (chars.vertical == CharState::Super)
+        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (chars.vertical == CharState::Sub)
+        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    const QColor fg = colors_.at(chars.foreground);
+    if (fg.isValid())
+        f.setForeground(fg);
+    QColor bg = colors_.at(chars.highlight);
+    if (!bg.isValid())
+        bg = colors_.at(chars.background);
+    if (bg.isValid())
+        f.setBackground(bg);
+    if (chars.link >= 0 && chars.link < links_.size()) {
+        f.setAnchor(true);
+        f.setAnchorHref(links_.at(chars.link));
+    }
+    charFormats_.insert(chars, f);
+    return f;
+}
+
+QTextBlockFormat Reader::blockFormat(const ParaState &para)
+{
+    auto it = blockFormats_.constFind(para);
+    if (it != blockFormats_.constEnd())
+        return it.value();
+    QTextBlockFormat f;
+    switch (para.align) {
+    case ParaState::Right: f.setAlignment(Qt::AlignRight); break;
+    case ParaState::Center: f.setAlignment(Qt::AlignHCenter); break;
+    case ParaState::Justify: f.setAlignment(Qt::AlignJustify); break;
+    default: break;
+    }
+    // Twips to pixels, 15 to one.
+    if (para.leftIndent)
+        f.setLeftMargin(para.leftIndent / 15.0);
+    if (para.rightIndent)
+        f.setRightMargin(para.rightIndent / 15.0);
+    if (para.firstIndent)
+        f.setTextIndent(para.firstIndent / 15.0);
+    if (para.spaceBefore)
+        f.setTopMargin(para.spaceBefore / 15.0);
+    if (para.spaceAfter)
+        f.setBottomMargin(para.spaceAfter / 15.0);
+    if (para.lineSpacing) {
+        if (para.lineMultiple && para.lineSpacing > 0)
+            f.setLineHeight(para.lineSpacing * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+        else if (para.lineSpacing > 0)
+            f.setLineHeight(para.lineSpacing / 15.0, QTextBlockFormat::MinimumHeight);
+        else
+            f.setLineHeight(-double(para.lineSpacing) / 15.0, QTextBlockFormat::FixedHeight);
+    }
+    if (para.pageBreakBefore)
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    blockFormats_.insert(para, f);
+    return f;
+}
+
+} // namespace rtf

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "code_page.h"
+#include "destinations.h"
+#include "document_builder.h"
+#include "group_state.h"
+#include "rtf.h"
+#include "tokenizer.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+class QTextDocument;
+
+namespace rtf {
+
+// Drives the stages: tokens from the tokenizer update an explicit stack of
+// group states; text goes to the destination of the innermost group; body
+// text is collected as raw bytes and decoded when the run ends, with the
+// code page of the run's font.
+class Reader
+{
+public:
+    static constexpr int kMaxDepth = 4096;
+
+    Reader(QByteArrayView bytes, QTextDocument *doc);
+    ReadResult read();
+
+private:
+    struct Field
+    {
+        QString instruction;
+        int link = -1;
+    };
+
+    void groupStart();
+    void groupEnd();
+    void controlWord(const Token &t);
+    void controlSymbol(char symbol);
+    void text(QByteArrayView bytes);
+    void hexByte(uchar byte);
+    void unicode(int value);
+    void binary(QByteArrayView bytes);
+
+    bool destinationWord(QByteArrayView name, int param, bool hasParam);
+    void appendBodyChar(char16_t unit);
+    void appendBodyBytes(QByteArrayView bytes);
+    void decodePending();
+    void flush();
+    void endFontEntry();
+    void endPicture();
+    QTextCharFormat charFormat(const CharState &chars);
+    QTextBlockFormat blockFormat(const ParaState &para);
+    int codePageOf(const CharState &chars) const;
+
+    GroupState &state() { return stack_.last(); }
+
+    Tokenizer tokens_;
+    QTextDocument *doc_;
+    DocumentBuilder builder_;
+    TextDecoder decoder_;
+    FontTable fonts_;
+    ColorTable colors_;
+    PictureData picture_;
+    QList<GroupState> stack_;
+    QList<Field> fields_;
+    QStringList links_;
+    QHash<CharState, QTextCharFormat> charFormats_;
+    QHash<ParaState, QTextBlockFormat> blockFormats_;
+
+    int documentCodePage_ = 1252;
+    int defaultFont_ = 0;
+    qint64 overflowDepth_ = 0; // groups opened past kMaxDepth
+    int skip_ = 0;              // fallback bytes still to skip after \uN
+    bool starred_ = false;      // the group started with \*
+    bool groupJustOpened_ = false;
+
+    QByteArray pendingBytes_;   // raw bytes of the current run
+    QString pendingText_;       // the run's text decoded so far
+    CharState pendingChars_;
+    int pendingCodePage_ = 1252;
+    char16_t highSurrogate_ = 0;
+};
+
+} // namespace rtf

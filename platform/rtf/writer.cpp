@@ -1,0 +1,523 @@
+#include "writer.h"
+
+#include "picture.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <array>
+#include <memory>
+
+namespace rtf {
+
+namespace {
+
+// Text width of an A4 page with the usual margins, in twips: what tables
+// are spread over when their columns have no width of their own.
+constexpr int kTextWidth = 9638;
+
+// Code page 932 bytes of each BMP character, for the fallback after \uN:
+// low byte first, 0 when the character has no Shift-JIS form.
+const std::array<quint16, 65536> &cp932Table()
+{
+    static const std::unique_ptr<std::array<quint16, 65536>> table = [] {
+        auto t = std::make_unique<std::array<quint16, 65536>>();
+        t->fill(0);
+        QStringEncoder encoder("windows-31j", QStringEncoder::Flag::Stateless);
+        if (!encoder.isValid())
+            return t;
+        for (int u = 0x80; u < 0x10000; ++u) {
+            if (u >= 0xD800 && u < 0xE000)
+                continue;
+            const QChar ch(u);
+            const QByteArray b = encoder.encode(QStringView(&ch, 1));
+            if (encoder.hasError()) {
+                encoder.resetState();
+                continue;
+            }
+            if (b.size() == 1 && b[0] != '?')
+                (*t)[u] = quint16(uchar(b[0]));
+            else if (b.size() == 2)
+                (*t)[u] = quint16(uchar(b[0]) | uchar(b[1]) << 8);
+        }
+        return t;
+    }();
+    return *table;
+}
+
+bool isJapaneseFont(const QString &family)
+{
+    for (QChar c : family)
+        if (c.unicode() >= 0x80)
+            return true;
+    static const QRegularExpression names(
+        QStringLiteral("gothic|mincho|meiryo|^yu |ms ui|osaka|hiragino|^ipa|takao|^vl |cjk jp|"
+                       "source han|kozuka|^hg|ud digi|biz ud|noto sans jp|noto serif jp"),
+        QRegularExpression::CaseInsensitiveOption);
+    return names.match(family).hasMatch();
+}
+
+void appendNumber(QByteArray &out, const char *word, long long n)
+{
+    out += word;
+    out += QByteArray::number(n);
+}
+
+void appendHex(QByteArray &out, uchar b)
+{
+    static const char digits[] = "0123456789abcdef";
+    out += "\\'";
+    out += digits[b >> 4];
+    out += digits[b & 15];
+}
+
+int twips(double pixels)
+{
+    return qRound(pixels * 15);
+}
+
+} // namespace
+
+Writer::Writer(const QTextDocument &doc) : doc_(doc)
+{
+    defaultFamily_ = doc.defaultFont().family();
+    if (doc.defaultFont().pointSizeF() > 0)
+        defaultSize_ = doc.defaultFont().pointSizeF();
+    fontNumber(defaultFamily_);  // \f0, the \deff
+}
+
+QByteArray Writer::write()
+{
+    out_.reserve(qMax<qsizetype>(1024, doc_.characterCount() * 2));
+    writeFrameContent(doc_.rootFrame(), 0);
+    QByteArray result = header();
+    result.reserve(result.size() + out_.size() + 4);
+    result += out_;
+    result += "}\n";
+    return result;
+}
+
+QByteArray Writer::header() const
+{
+    QByteArray h = "{\\rtf1\\ansi\\ansicpg932\\deff0\\uc1\n{\\fonttbl";
+    for (qsizetype i = 0; i < fonts_.size(); ++i) {
+        const QString &name = fonts_.at(i);
+        appendNumber(h, "{\\f", i);
+        h += isJapaneseFont(name) ? "\\fnil\\fcharset128 " : "\\fnil\\fcharset0 ";
+        // Names are written in the font's own code page, as word processors
+        // expect, with \uN for anything that has no such form.
+        const auto &table = cp932Table();
+        for (QChar c : name) {
+            const ushort u = c.unicode();
+            if (u < 0x80) {
+                if (u == '\\' || u == '{' || u == '}' || u == ';')
+                    appendHex(h, uchar(u));
+                else if (u >= 0x20)
+                    h += char(u);
+            } else if (table[u] && isJapaneseFont(name)) {
+                appendHex(h, uchar(table[u] & 0xff));
+                if (table[u] > 0xff)
+                    appendHex(h, uchar(table[u] >> 8));
+            } else {
+                appendNumber(h, "\\u", qint16(u));
+                h += '?';
+            }
+        }
+        h += ";}";
+    }
+    h += "}\n{\\colortbl;";
+    for (quint32 rgb : colors_) {
+        appendNumber(h, "\\red", (rgb >> 16) & 0xff);
+        appendNumber(h, "\\green", (rgb >> 8) & 0xff);
+        appendNumber(h, "\\blue", rgb & 0xff);
+        h += ';';
+    }
+    h += "}\n{\\*\\generator petario;}\\viewkind4\n";
+    return h;
+}
+
+int Writer::fontNumber(const QString &family)
+{
+    auto it = fontNumbers_.constFind(family);
+    if (it != fontNumbers_.constEnd())
+        return it.value();
+    const int n = int(fonts_.size());
+    fonts_.append(family);
+    fontNumbers_.insert(family, n);
+    return n;
+}
+
+int Writer::colorNumber(const QColor &color)
+{
+    const quint32 rgb = color.rgb() & 0xffffff;
+    auto it = colorNumbers_.constFind(rgb);
+    if (it != colorNumbers_.constEnd())
+        return it.value();
+    colors_.append(rgb);
+    const int n = int(colors_.size());  // entry 0 is "auto"
+    colorNumbers_.insert(rgb, n);
+    return n;
+}
+
+void Writer::writeFrameContent(QTextFrame *frame, int depth)
+{
+    writeElements(frame->begin(), frame->end(), depth, "");
+}
+
+void Writer::writeCellContent(const QTextTableCell &cell, int depth)
+{
+    writeElements(cell.begin(), cell.end(), depth, depth > 1 ? "\\nestcell\n" : "\\cell\n");
+}
+
+// Blocks end with \par, except the last of a frame or cell (it ends with
+// lastEnding) and an empty first block with a table right after it: a
+// reader puts the table there itself.
+template <typename It>
+void Writer::writeElements(It begin, It end, int depth, const char *lastEnding)
+{
+    bool first = true;
+    for (It it = begin; !(it == end);) {
+        QTextFrame *child = it.currentFrame();
+        const QTextBlock block = it.currentBlock();
+        ++it;
+        if (child) {
+            if (auto *table = qobject_cast<QTextTable *>(child))
+                writeTable(table, depth + 1);
+            else
+                writeFrameContent(child, depth);
+            first = false;
+            continue;
+        }
+        if (!block.isValid())
+            continue;
+        const bool last = it == end;
+        const bool tableNext = !last && it.currentFrame() != nullptr;
+        if (first && tableNext && block.length() <= 1) {
+            first = false;
+            continue;
+        }
+        first = false;
+        writeBlock(block, depth);
+        out_ += last ? lastEnding : "\\par\n";
+    }
+}
+
+void Writer::writeTable(QTextTable *table, int depth)
+{
+    const int rows = table->rows();
+    const int columns = table->columns();
+    // Column boundaries, from the table's own widths where it has them.
+    QList<int> bounds;
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    int x = 0;
+    for (int c = 0; c < columns; ++c) {
+        int w = kTextWidth / qMax(1, columns);
+        if (c < widths.size()) {
+            const QTextLength &l = widths.at(c);
+            if (l.type() == QTextLength::FixedLength && l.rawValue() > 0)
+                w = twips(l.rawValue());
+            else if (l.type() == QTextLength::PercentageLength && l.rawValue() > 0)
+                w = qRound(kTextWidth * l.rawValue() / 100.0);
+        }
+        x += w;
+        bounds.append(x);
+    }
+    QByteArray rowProperties = "\\trowd\\trgaph108\\trleft0";
+    for (int c = 0; c < columns; ++c) {
+        rowProperties += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
+                         "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+        appendNumber(rowProperties, "\\cellx", bounds.at(c));
+    }
+    rowProperties += '\n';
+
+    for (int r = 0; r < rows; ++r) {
+        if (depth == 1)
+            out_ += rowProperties;
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c) {
+                // The covered part of a merged cell: an empty cell keeps
+                // every row as wide as the table.
+                out_ += "\\pard\\intbl";
+                if (depth > 1)
+                    appendNumber(out_, "\\itap", depth);
+                out_ += depth > 1 ? "\\nestcell\n" : "\\cell\n";
+                continue;
+            }
+            writeCellContent(cell, depth);
+        }
+        if (depth == 1) {
+            out_ += "\\row\n";
+        } else {
+            out_ += "{\\*\\nesttableprops";
+            out_ += rowProperties;
+            out_ += "\\nestrow}{\\nonesttables\\par}\n";
+        }
+    }
+}
+
+void Writer::writeBlock(const QTextBlock &block, int depth)
+{
+    writeParagraphProperties(block, depth);
+    if (QTextList *list = block.textList()) {
+        out_ += "{\\listtext ";
+        uc_ = 1;
+        writeText(list->itemText(block));
+        out_ += "\\tab}";
+    }
+    writeRuns(block);
+}
+
+void Writer::writeParagraphProperties(const QTextBlock &block, int depth)
+{
+    const QTextBlockFormat f = block.blockFormat();
+    out_ += "\\pard";
+    if (depth > 0) {
+        out_ += "\\intbl";
+        if (depth > 1)
+            appendNumber(out_, "\\itap", depth);
+    }
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignRight)
+        out_ += "\\qr";
+    else if (a & Qt::AlignHCenter)
+        out_ += "\\qc";
+    else if (a & Qt::AlignJustify)
+        out_ += "\\qj";
+    if (const int v = twips(f.leftMargin()); v)
+        appendNumber(out_, "\\li", v);
+    if (const int v = twips(f.rightMargin()); v)
+        appendNumber(out_, "\\ri", v);
+    if (const int v = twips(f.textIndent()); v)
+        appendNumber(out_, "\\fi", v);
+    if (const int v = twips(f.topMargin()); v)
+        appendNumber(out_, "\\sb", v);
+    if (const int v = twips(f.bottomMargin()); v)
+        appendNumber(out_, "\\sa", v);
+    if (f.hasProperty(QTextFormat::LineHeightType)) {
+        switch (f.lineHeightType()) {
+        case QTextBlockFormat::ProportionalHeight:
+            if (qRound(f.lineHeight()) != 100 && f.lineHeight() > 0) {
+                appendNumber(out_, "\\sl", qRound(f.lineHeight() * 240 / 100));
+                out_ += "\\slmult1";
+            }
+            break;
+        case QTextBlockFormat::MinimumHeight:
+            appendNumber(out_, "\\sl", twips(f.lineHeight()));
+            out_ += "\\slmult0";
+            break;
+        case QTextBlockFormat::FixedHeight:
+            appendNumber(out_, "\\sl", -twips(f.lineHeight()));
+            out_ += "\\slmult0";
+            break;
+        default:
+            break;
+        }
+    }
+    if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        out_ += "\\pagebb";
+    out_ += ' ';
+}
+
+const QByteArray &Writer::runPrefix(int formatIndex, const QTextCharFormat &f)
+{
+    auto it = prefixes_.constFind(formatIndex);
+    if (it != prefixes_.constEnd())
+        return it.value();
+    QByteArray p = "{";
+    QString family;
+    const QVariant families = f.property(QTextFormat::FontFamilies);
+    if (families.isValid() && !families.toStringList().isEmpty())
+        family = families.toStringList().constFirst();
+    else if (f.hasProperty(QTextFormat::FontFamily))
+        family = f.property(QTextFormat::FontFamily).toString();
+    if (family.isEmpty())
+        family = defaultFamily_;
+    appendNumber(p, "\\f", fontNumber(family));
+    double size = f.fontPointSize();
+    if (size <= 0)
+        size = defaultSize_;
+    appendNumber(p, "\\fs", qRound(size * 2));
+    if (f.fontWeight() >= QFont::DemiBold)
+        p += "\\b";
+    if (f.fontItalic())
+        p += "\\i";
+    if (f.fontUnderline() || f.underlineStyle() != QTextCharFormat::NoUnderline) {
+        switch (f.underlineStyle()) {
+        case QTextCharFormat::DashUnderline: p += "\\uldash"; break;
+        case QTextCharFormat::DotLine: p += "\\uld"; break;
+        case QTextCharFormat::DashDotLine: p += "\\uldashd"; break;
+        case QTextCharFormat::DashDotDotLine: p += "\\uldashdd"; break;
+        case QTextCharFormat::WaveUnderline:
+        case QTextCharFormat::SpellCheckUnderline: p += "\\ulwave"; break;
+        default: p += "\\ul"; break;
+        }
+    }
+    if (f.fontStrikeOut())
+        p += "\\strike";
+    if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        p += "\\super";
+    else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        p += "\\sub";
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+        appendNumber(p, "\\cf", colorNumber(f.foreground().color()));
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        appendNumber(p, "\\highlight", colorNumber(f.background().color()));
+    p += ' ';
+    return prefixes_.insert(formatIndex, p).value();
+}
+
+void Writer::writeRuns(const QTextBlock &block)
+{
+    QString link;  // the target of the field being written, if any
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        const QString target = format.isAnchor() ? format.anchorHref() : QString();
+        if (target != link) {
+            if (!link.isEmpty())
+                out_ += "}}";
+            if (!target.isEmpty()) {
+                out_ += "{\\field{\\*\\fldinst{HYPERLINK \"";
+                uc_ = 1;
+                QString escaped = target;
+                escaped.replace(u'\\', QLatin1String("\\\\")).replace(u'"', QLatin1String("%22"));
+                writeText(escaped);
+                out_ += "\"}}{\\fldrslt";
+            }
+            link = target;
+        }
+        if (format.isImageFormat()) {
+            const QTextImageFormat image = format.toImageFormat();
+            for (int k = 0; k < fragment.length(); ++k)
+                writeImage(image);
+            continue;
+        }
+        out_ += runPrefix(fragment.charFormatIndex(), format);
+        uc_ = 1;
+        writeText(fragment.text());
+        out_ += '}';
+    }
+    if (!link.isEmpty())
+        out_ += "}}";
+}
+
+void Writer::writeText(QStringView text)
+{
+    const auto *table = &cp932Table();
+    const qsizetype n = text.size();
+    const char16_t *s = text.utf16();
+    qsizetype i = 0;
+    while (i < n) {
+        // Runs of plain ASCII go out in one piece.
+        qsizetype j = i;
+        while (j < n && s[j] >= 0x20 && s[j] < 0x7f && s[j] != '\\' && s[j] != '{' && s[j] != '}')
+            ++j;
+        if (j > i) {
+            const qsizetype old = out_.size();
+            out_.resize(old + (j - i));
+            char *d = out_.data() + old;
+            for (qsizetype k = i; k < j; ++k)
+                *d++ = char(s[k]);
+            i = j;
+            continue;
+        }
+        const char16_t u = s[i++];
+        switch (u) {
+        case '\\': out_ += "\\\\"; continue;
+        case '{': out_ += "\\{"; continue;
+        case '}': out_ += "\\}"; continue;
+        case '\t': out_ += "\\tab "; continue;
+        case 0x2028: out_ += "\\line "; continue;
+        case 0x00A0: out_ += "\\~"; continue;
+        case 0x00AD: out_ += "\\-"; continue;
+        case 0x2011: out_ += "\\_"; continue;
+        case 0xFFFC: continue;  // an object with no picture behind it
+        default: break;
+        }
+        if (u < 0x20 || u == 0x7f)
+            continue;
+        const quint16 sjis = (*table)[u];
+        const int fallback = sjis == 0 ? 1 : (sjis > 0xff ? 2 : 1);
+        if (fallback != uc_) {
+            appendNumber(out_, "\\uc", fallback);
+            uc_ = fallback;
+        }
+        appendNumber(out_, "\\u", qint16(u));
+        if (sjis == 0) {
+            out_ += '?';
+        } else {
+            appendHex(out_, uchar(sjis & 0xff));
+            if (sjis > 0xff)
+                appendHex(out_, uchar(sjis >> 8));
+        }
+    }
+}
+
+void Writer::writeImage(const QTextImageFormat &format)
+{
+    picture::Original original = picture::original(doc_, format);
+    QSize pixels;
+    if (original.bytes.isEmpty()) {
+        // A picture with no stored original (pasted, imported) goes out as PNG.
+        const QVariant resource = doc_.resource(QTextDocument::ImageResource, QUrl(format.name()));
+        QImage image;
+        if (resource.userType() == QMetaType::QImage)
+            image = resource.value<QImage>();
+        else if (resource.userType() == QMetaType::QPixmap)
+            image = resource.value<QPixmap>().toImage();
+        else if (resource.userType() == QMetaType::QByteArray)
+            image.loadFromData(resource.toByteArray());
+        if (image.isNull())
+            return;
+        QBuffer buffer(&original.bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        original.kind = picture::Kind::Png;
+        pixels = image.size();
+    } else if (original.kind == picture::Kind::Png || original.kind == picture::Kind::Jpeg) {
+        const QVariant resource = doc_.resource(QTextDocument::ImageResource, QUrl(format.name()));
+        if (resource.userType() == QMetaType::QImage)
+            pixels = resource.value<QImage>().size();
+    }
+    double w = format.width();
+    double h = format.height();
+    if (w <= 0 || h <= 0) {
+        w = pixels.width();
+        h = pixels.height();
+    }
+    out_ += "{\\pict";
+    switch (original.kind) {
+    case picture::Kind::Png: out_ += "\\pngblip"; break;
+    case picture::Kind::Jpeg: out_ += "\\jpegblip"; break;
+    case picture::Kind::Wmf: out_ += "\\wmetafile8"; break;
+    case picture::Kind::Emf: out_ += "\\emfblip"; break;
+    }
+    if (original.kind == picture::Kind::Wmf || original.kind == picture::Kind::Emf) {
+        // Metafiles give their extent in hundredths of a millimetre.
+        appendNumber(out_, "\\picw", qRound(w * 2540 / 96));
+        appendNumber(out_, "\\pich", qRound(h * 2540 / 96));
+    } else if (pixels.isValid()) {
+        appendNumber(out_, "\\picw", pixels.width());
+        appendNumber(out_, "\\pich", pixels.height());
+    }
+    appendNumber(out_, "\\picwgoal", twips(w));
+    appendNumber(out_, "\\pichgoal", twips(h));
+    out_ += '\n';
+    const QByteArray hex = original.bytes.toHex();
+    for (qsizetype k = 0; k < hex.size(); k += 128) {
+        out_.append(hex.constData() + k, qMin<qsizetype>(128, hex.size() - k));
+        out_ += '\n';
+    }
+    out_ += '}';
+}
+
+} // namespace rtf

@@ -1,0 +1,111 @@
+// petario-rtf: the program's document reading and writing, from the command
+// line. Files are loaded exactly as the editor's Open loads them and written
+// as its Save writes them.
+#include "document_loader.h"
+#include "rtf/rtf.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QTextDocument>
+
+#include <cstdio>
+
+namespace {
+
+const char usage[] =
+    "usage: petario-rtf COMMAND ARGS\n"
+    "\n"
+    "  text FILE      print the text the editor shows for FILE, as UTF-8\n"
+    "  html FILE      print the document as HTML\n"
+    "  rtf IN OUT     load IN as Open does and write OUT as Save does\n"
+    "  import IN OUT  turn a text or HTML file into RTF, as the editor imports it\n"
+    "\n"
+    "FILE and IN may be RTF (recognised by content, whatever the name), text or\n"
+    "HTML. A missing, damaged or unreadable input prints one line on stderr and\n"
+    "exits with status 1.\n";
+
+// Qt's own diagnostics (a missing runtime folder, font warnings) are not
+// the tool's to report: its stderr carries one line, the reason it failed.
+void quiet(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
+
+int fail(const QString &path, const QString &reason)
+{
+    const QByteArray line = "petario-rtf: " + path.toLocal8Bit() + ": " + reason.toUtf8() + '\n';
+    fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    return 1;
+}
+
+bool load(const QString &path, QTextDocument *doc, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const LoadOutcome outcome = loadDocument(bytes, path, doc);
+    if (outcome.kind == LoadOutcome::Failed) {
+        *error = outcome.error;
+        return false;
+    }
+    return true;
+}
+
+bool save(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void print(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Documents need fonts and images, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quiet);
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+
+    if (args.isEmpty() || args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        fputs(usage, args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 1 : 0;
+    }
+    const QString command = args.first();
+    const bool oneFile = command == QLatin1String("text") || command == QLatin1String("html");
+    const bool twoFiles = command == QLatin1String("rtf") || command == QLatin1String("import");
+    if ((!oneFile && !twoFiles) || args.size() != (oneFile ? 2 : 3)) {
+        fputs(usage, stderr);
+        return 1;
+    }
+
+    QTextDocument doc;
+    QString error;
+    const QString in = args.at(1);
+    if (!load(in, &doc, &error))
+        return fail(in, error);
+    if (command == QLatin1String("text")) {
+        print(doc.toPlainText() + u'\n');
+    } else if (command == QLatin1String("html")) {
+        print(doc.toHtml());
+    } else {
+        const QString out = args.at(2);
+        if (!save(out, rtf::write(doc), &error))
+            return fail(out, error);
+    }
+    return 0;
+}
