@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "caps_lock.h"
+#include "dialog_look.h"
 #include "file_browser_pane.h"
 #include "help_window.h"
 #include "message_box.h"
@@ -93,7 +94,7 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("ペタリオ"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/petario.svg")));
+    setWindowIcon(dialog_look::programIcon());
     Timer1.setObjectName(QStringLiteral("Timer1"));
     client_->setObjectName(QStringLiteral("client"));
     setCentralWidget(client_);

@@ -1,0 +1,478 @@
+#include "document.h"
+#include "file_browser_pane.h"
+#include "form3.h"
+#include "help_window.h"
+#include "main_window_fakes.h"
+#include "rich_text_box.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+
+const QString exitQuestion = QStringLiteral("データが変更されていますけど、それでも終了しますか？");
+
+QAction *menuItem(Form1 *form, const char *name)
+{
+    auto *action = form->findChild<QAction *>(QLatin1String(name));
+    if (!action)
+        qFatal("no menu item %s", name);
+    return action;
+}
+
+QToolButton *toolButton(Form1 *form, const QString &key)
+{
+    for (QAction *action : form->toolbar()->actions()) {
+        if (action->data().toString() == key)
+            return qobject_cast<QToolButton *>(form->toolbar()->widgetForAction(action));
+    }
+    return nullptr;
+}
+
+void showAndWait(FakedForm1 &form)
+{
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.form));
+}
+
+// Every character of the document in one list, with its format.
+QList<QTextCharFormat> charFormats(QTextDocument *doc)
+{
+    QList<QTextCharFormat> formats;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            for (int i = 0; i < fragment.length(); ++i)
+                formats << fragment.charFormat();
+        }
+    }
+    return formats;
+}
+
+QString shownTexts(const FakeMessageBox &messages)
+{
+    QStringList texts;
+    for (const auto &shown : messages.shown)
+        texts << shown.text;
+    return texts.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class TestForm1Commands : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { save_limit = default_save_limit; }
+
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            delete w;
+    }
+
+    void menusAsDesigned()
+    {
+        FakedForm1 form;
+        const QList<QAction *> menus = form->menuBar()->actions();
+        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus[0]->text(), QStringLiteral("メニュー"));
+        QCOMPARE(menus[0]->menu()->objectName(), QStringLiteral("mnu"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("ヘルプ"));
+        QCOMPARE(menus[1]->menu()->objectName(), QStringLiteral("mnu_help"));
+
+        QStringList items;
+        for (QMenu *menu : {menus[0]->menu(), menus[1]->menu()}) {
+            for (QAction *a : menu->actions()) {
+                items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + QLatin1Char('=') + a->objectName();
+                QVERIFY(a->shortcut().isEmpty());
+                QVERIFY(!a->text().contains(QLatin1Char('&')));
+                QVERIFY(a->isEnabled() && a->isVisible() && !a->isCheckable());
+            }
+        }
+        QCOMPARE(items, QStringList({
+            QStringLiteral("開く=mnu_open"), QStringLiteral("保存=mnu_save"),
+            QStringLiteral("上書き保存=mnu_save2"), QStringLiteral("-=sepa2"), QStringLiteral("終了=mnu_end"),
+            QStringLiteral("説明書=mnu_manual"), QStringLiteral("バージョン情報=mnu_ver"),
+        }));
+    }
+
+    // Each item reaches its own command, seen through what that command asks.
+    void menuItemsRunTheirCommands_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("text_change");
+        QTest::addColumn<QStringList>("seen");
+        QTest::newRow("open") << QStringLiteral("mnu_open") << 0 << QStringList{QStringLiteral("open dialog")};
+        QTest::newRow("open, changed") << QStringLiteral("mnu_open") << 1
+            << QStringList{QStringLiteral("asked: データが変更されていますけど、それでも開きますか？")};
+        QTest::newRow("save as") << QStringLiteral("mnu_save") << 1 << QStringList{QStringLiteral("save dialog")};
+        QTest::newRow("save") << QStringLiteral("mnu_save2") << 1 << QStringList{QStringLiteral("asked: ファイル名を指定してください")};
+        QTest::newRow("exit") << QStringLiteral("mnu_end") << 0 << QStringList{QStringLiteral("closed")};
+        QTest::newRow("exit, changed") << QStringLiteral("mnu_end") << 1 << QStringList{QStringLiteral("asked: ") + exitQuestion};
+        QTest::newRow("manual") << QStringLiteral("mnu_manual") << 1
+            << QStringList{QStringLiteral("asked: [ F1 ]キーを押すとヘルプが表示されますよ")};
+        QTest::newRow("about") << QStringLiteral("mnu_ver") << 1 << QStringList{QStringLiteral("about")};
+    }
+    void menuItemsRunTheirCommands()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, text_change);
+        QFETCH(QStringList, seen);
+        FakedForm1 form;
+        showAndWait(form);
+        form->document().text_change = qint16(text_change);
+        form.messages.answers = {MessageBox::Cancel};
+        menuItem(form.form, qPrintable(item))->trigger();
+        QCOMPARE(form.seen(), seen);
+    }
+
+    void manualMessageIsInformation()
+    {
+        FakedForm1 form;
+        menuItem(form.form, "mnu_manual")->trigger();
+        QCOMPARE(form.messages.shown.size(), 1);
+        QCOMPARE(form.messages.shown[0].title, QStringLiteral("information"));
+        QCOMPARE(form.messages.shown[0].style, 64);
+    }
+
+    void toolbarAsDesigned()
+    {
+        FakedForm1 form;
+        QStringList entries;
+        for (QAction *a : form->toolbar()->actions()) {
+            if (a->isSeparator()) {
+                entries << QStringLiteral("|");
+                continue;
+            }
+            entries << a->data().toString();
+            QCOMPARE(a->toolTip(), a->data().toString());
+            // The pictures are drawn, and drawn sharp on a double-density screen.
+            QVERIFY(!a->icon().isNull());
+            QCOMPARE(a->icon().pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+            auto *button = qobject_cast<QToolButton *>(form->toolbar()->widgetForAction(a));
+            QVERIFY(button);
+            QCOMPARE(button->size(), QSize(23, 22));
+            QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        }
+        QCOMPARE(entries, QStringList({
+            QStringLiteral("新規作成"), QStringLiteral("開く"), QStringLiteral("上書き保存"),
+            QStringLiteral("|"), QStringLiteral("オートセーバー設定"), QStringLiteral("フォント指定"),
+            QStringLiteral("|"), QStringLiteral("削除"),
+        }));
+    }
+
+    // Clicking each button runs the command of its key, and only that one.
+    void toolbarButtonsRunTheirCommands_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("seen");
+        QTest::newRow("new") << QStringLiteral("新規作成") << QStringList{QStringLiteral("asked: データが変更されています、破棄してもいいですか？")};
+        QTest::newRow("open") << QStringLiteral("開く") << QStringList{QStringLiteral("asked: データが変更されていますけど、それでも開きますか？")};
+        QTest::newRow("save") << QStringLiteral("上書き保存") << QStringList{QStringLiteral("asked: ファイル名を指定してください")};
+        QTest::newRow("settings") << QStringLiteral("オートセーバー設定") << QStringList{QStringLiteral("settings")};
+        QTest::newRow("font") << QStringLiteral("フォント指定") << QStringList{QStringLiteral("font dialog")};
+        QTest::newRow("exit") << QStringLiteral("削除") << QStringList{QStringLiteral("asked: ") + exitQuestion};
+    }
+    void toolbarButtonsRunTheirCommands()
+    {
+        QFETCH(QString, key);
+        QFETCH(QStringList, seen);
+        FakedForm1 form;
+        showAndWait(form);
+        form->document().text_change = 1;
+        form.messages.answers = {MessageBox::Cancel};
+        QToolButton *button = toolButton(form.form, key);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(form.seen(), seen);
+        // Only the settings button stops the clock.
+        QCOMPARE(form->timer().interval(), key == QStringLiteral("オートセーバー設定") ? 0 : 1000);
+    }
+
+    void unknownKeyDoesNothing()
+    {
+        FakedForm1 form;
+        showAndWait(form);
+        form->document().text_change = 1;
+        form->toolbarButtonClick(QStringLiteral("削除 "));
+        form->toolbarButtonClick(QString());
+        QCOMPARE(form.seen(), QStringList());
+        QCOMPARE(form->timer().interval(), 1000);
+    }
+
+    void settingsClosedStartsTheClockAgain()
+    {
+        FakedForm1 form;
+        form->toolbarButtonClick(QStringLiteral("オートセーバー設定"));
+        QCOMPARE(form->timer().interval(), 0);
+        form.windows.closeSettings();
+        QCOMPARE(form->timer().interval(), 1000);
+    }
+
+    void exitButtonEndsTheWindowLikeTheMenu()
+    {
+        FakedForm1 form;
+        showAndWait(form);
+        form->document().text_change = 1;
+        form.messages.answers = {MessageBox::Ok};
+        form->toolbarButtonClick(QStringLiteral("削除"));
+        QCOMPARE(shownTexts(form.messages), exitQuestion);
+        QCOMPARE(form->timer().interval(), 0);
+        QVERIFY(!form->isVisible());
+        QTRY_VERIFY(form.form.isNull());  // deleted once closed
+    }
+
+    // The close box asks before unsaved work is dropped; Cancel keeps the
+    // window and its clock.
+    void closeBox_data()
+    {
+        QTest::addColumn<int>("text_change");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("unchanged") << 0 << int(MessageBox::Ok) << QString() << true;
+        QTest::newRow("changed, OK") << 1 << int(MessageBox::Ok) << exitQuestion << true;
+        QTest::newRow("changed, Cancel") << 1 << int(MessageBox::Cancel) << exitQuestion << false;
+    }
+    void closeBox()
+    {
+        QFETCH(int, text_change);
+        QFETCH(int, answer);
+        QFETCH(QString, asked);
+        QFETCH(bool, closed);
+        FakedForm1 form;
+        showAndWait(form);
+        form->document().text_change = qint16(text_change);
+        form.messages.answers = {answer};
+        // The close box: a close request from the window system.
+        form->windowHandle()->close();
+        QCOMPARE(shownTexts(form.messages), asked);
+        if (!asked.isEmpty())
+            QCOMPARE(form.messages.shown[0].title, QStringLiteral("Caution"));
+        if (closed) {
+            QTRY_VERIFY(form.form.isNull());
+        } else {
+            QVERIFY(form->isVisible());
+            QCOMPARE(form->timer().interval(), 1000);
+            QCOMPARE(form->document().text_change, qint16(1));
+        }
+    }
+
+    // The settings window may outlive the main window: closing it then
+    // touches nothing that is gone, and the program ends with it.
+    void settingsWindowOutlivesTheMainWindow()
+    {
+        QPointer<Form1> form = new Form1;  // real settings and About windows
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->toolbarButtonClick(QStringLiteral("オートセーバー設定"));
+        QPointer<Form3> settings;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<Form3 *>(w))
+                settings = f;
+        QVERIFY(settings);
+        QVERIFY(QTest::qWaitForWindowExposed(settings));
+
+        bool settingsClosed = false;
+        QTimer::singleShot(0, form, [&] {
+            form->close();
+            QTimer::singleShot(20, settings, [&] {
+                QVERIFY(form.isNull());
+                settingsClosed = true;
+                settings->close();
+            });
+        });
+        QTimer::singleShot(10000, qApp, [] { qApp->exit(99); });
+        QCOMPARE(qApp->exec(), 0);
+        QVERIFY(settingsClosed);  // the program kept running until then
+        QCOMPARE(save_limit, 300);  // written by the settings window itself
+    }
+
+    void helpWindowDoesNotKeepTheProgramRunning()
+    {
+        FakedForm1 form;
+        showAndWait(form);
+        QTest::keyClick(form->editor(), Qt::Key_F1);
+        QTest::keyClick(form->editor(), Qt::Key_F1);
+        QList<HelpWindow *> helps;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *help = qobject_cast<HelpWindow *>(w))
+                helps << help;
+        QCOMPARE(helps.size(), 1);
+        QVERIFY(helps[0]->isVisible());
+        QVERIFY(helps[0]->toPlainText().contains(QStringLiteral("スクラップ・ファイル")));
+
+        QTimer::singleShot(0, form.form, [&] { form->close(); });
+        QTimer::singleShot(10000, qApp, [] { qApp->exit(99); });
+        QCOMPARE(qApp->exec(), 0);
+        QVERIFY(form.form.isNull());
+    }
+
+    // The hint of the control under the mouse stays until another replaces
+    // it; the drive list sets none.
+    void hintsFollowTheMouse()
+    {
+        FakedForm1 form;
+        showAndWait(form);
+        QCOMPARE(form->hintPanel()->text(), QString());
+        const struct { QWidget *over; QString hint; } moves[] = {
+            {form->toolbar()->widgetForAction(form->toolbar()->actions().first()),
+             QStringLiteral("処理を選択してください")},
+            {form->browser()->folderList()->viewport(),
+             QStringLiteral("読みこみたいファイルのあるフォルダを探すのはこちらから")},
+            {form->browser()->fileList()->viewport(), QStringLiteral("読みこみたいスクラップ・ファイルはこちらから")},
+            {form->editor()->viewport(),
+             QStringLiteral("埋め込みたいデータは、ここへドラッグ＆ドロップしてください")},
+            {form->browser()->driveList(),
+             QStringLiteral("埋め込みたいデータは、ここへドラッグ＆ドロップしてください")},
+            {form->statusBarPanels(),
+             QStringLiteral("埋め込みたいデータは、ここへドラッグ＆ドロップしてください")},
+            {form->toolbar(), QStringLiteral("処理を選択してください")},
+        };
+        for (const auto &move : moves) {
+            QTest::mouseMove(move.over, QPoint(5, 5));
+            QTRY_COMPARE(form->hintPanel()->text(), move.hint);
+        }
+    }
+
+    void insertKeySwitchesTypingOver()
+    {
+        FakedForm1 form;
+        showAndWait(form);
+        RichTextBox *editor = form->editor();
+        editor->insertPlainText(QStringLiteral("あいう"));
+        editor->moveCursor(QTextCursor::Start);
+        QVERIFY(!form->insertPanel()->isEnabled());
+
+        QTest::keyClick(editor, Qt::Key_Insert);
+        QVERIFY(editor->overwriteMode());
+        QVERIFY(form->insertPanel()->isEnabled());
+        QCOMPARE(form->insertPanel()->text(), QStringLiteral("INS"));
+        QTest::keyClicks(editor, QStringLiteral("x"));
+        QCOMPARE(editor->toPlainText(), QStringLiteral("xいう"));
+
+        QTest::keyClick(editor, Qt::Key_Insert);
+        QVERIFY(!editor->overwriteMode());
+        QVERIFY(!form->insertPanel()->isEnabled());
+        QTest::keyClicks(editor, QStringLiteral("y"));
+        QCOMPARE(editor->toPlainText(), QStringLiteral("xyいう"));
+    }
+
+    void capsPanelGreyedWhereUnknown()
+    {
+        // Without an X server the state can't be read: never shown as on.
+        FakedForm1 form;
+        QCOMPARE(form->capsPanel()->text(), QStringLiteral("CAPS"));
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            QVERIFY(!form->capsPanel()->isEnabled());
+            QVERIFY(!form->capsPanel()->toolTip().isEmpty());
+        }
+    }
+
+    // The chosen font goes onto every character, also onto text with a
+    // format of its own; colour and strike-through are not taken.
+    void fontAppliesToTheWholeDocument_data()
+    {
+        QTest::addColumn<bool>("effects");
+        QTest::newRow("bold, italic, underline") << true;
+        QTest::newRow("none of them") << false;
+    }
+    void fontAppliesToTheWholeDocument()
+    {
+        QFETCH(bool, effects);
+        FakedForm1 form;
+        RichTextBox *editor = form->editor();
+        editor->setHtml(QStringLiteral(
+            "<p>plain <b style=\"color:#ff0000\">赤い太字</b> <i><u>斜体</u></i></p><p>二行目</p>"));
+        QFont chosen(QStringLiteral("DejaVu Serif"));
+        chosen.setPointSizeF(20);
+        chosen.setBold(effects);
+        chosen.setItalic(effects);
+        chosen.setUnderline(effects);
+        chosen.setStrikeOut(true);
+        form.fonts.answers = {chosen};
+        form->toolbarButtonClick(QStringLiteral("フォント指定"));
+        QCOMPARE(form.fonts.asked, 1);
+
+        const QList<QTextCharFormat> formats = charFormats(editor->document());
+        QVERIFY(formats.size() > 10);
+        int red = 0;
+        for (const QTextCharFormat &f : formats) {
+            QCOMPARE(f.font().family(), QStringLiteral("DejaVu Serif"));
+            QCOMPARE(f.fontPointSize(), 20.0);
+            QCOMPARE(f.fontWeight() >= QFont::Bold, effects);
+            QCOMPARE(f.fontItalic(), effects);
+            QCOMPARE(f.fontUnderline(), effects);
+            QVERIFY(!f.fontStrikeOut());
+            red += f.foreground().color() == QColor(Qt::red);
+        }
+        QCOMPARE(red, 4);  // the text's own colour stays
+
+        // What is typed next and what a New document starts with use it too.
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, QStringLiteral("z"));
+        QCOMPARE(charFormats(editor->document()).last().font().family(), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(editor->font().family(), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(editor->font().pointSizeF(), 20.0);
+    }
+
+    void fontCancelChangesNothing()
+    {
+        FakedForm1 form;
+        RichTextBox *editor = form->editor();
+        editor->setHtml(QStringLiteral("<p><b>太字</b> plain</p>"));
+        form->document().text_change = 0;
+        const QString before = editor->toHtml();
+        const QFont font = editor->font();
+        form->toolbarButtonClick(QStringLiteral("フォント指定"));  // no answer: Cancel
+        QCOMPARE(form.fonts.asked, 1);
+        QCOMPARE(editor->toHtml(), before);
+        QCOMPARE(editor->font(), font);
+        QCOMPARE(form->document().text_change, qint16(0));
+    }
+
+    void fontIsSavedWithTheDocument()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("font.ssf"));
+        FakedForm1 form;
+        form->editor()->insertPlainText(QStringLiteral("フォントの試し"));
+        QFont chosen(QStringLiteral("DejaVu Serif"));
+        chosen.setPointSizeF(18);
+        chosen.setItalic(true);
+        form.fonts.answers = {chosen};
+        form->toolbarButtonClick(QStringLiteral("フォント指定"));
+        QString error;
+        QVERIFY2(form->editor()->saveFile(path, &error), qPrintable(error));
+
+        FakedForm1 reader;
+        QCOMPARE(reader->editor()->loadFile(path, &error), Editor::Loaded::Rtf);
+        const QList<QTextCharFormat> formats = charFormats(reader->editor()->document());
+        QVERIFY(!formats.isEmpty());
+        for (const QTextCharFormat &f : formats) {
+            QCOMPARE(f.font().family(), QStringLiteral("DejaVu Serif"));
+            QCOMPARE(f.font().pointSizeF(), 18.0);
+            QVERIFY(f.fontItalic());
+        }
+    }
+};
+
+QTEST_MAIN(TestForm1Commands)
+#include "tst_form1_commands.moc"
