@@ -1,0 +1,274 @@
+#include "file_browser_pane.h"
+#include "main_window_fakes.h"
+#include "rich_text_box.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes = QByteArray("x"))
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(bytes);
+}
+
+// The names the file list shows, once its folder is read.
+QStringList shownFiles(FileBrowserPane &pane)
+{
+    QFileSystemModel *model = pane.fileModel();
+    const QModelIndex root = pane.fileList()->rootIndex();
+    QStringList names;
+    for (int row = 0; row < model->rowCount(root); ++row)
+        names << model->fileName(model->index(row, 0, root));
+    names.sort();
+    return names;
+}
+
+void waitLoaded(FileBrowserPane &pane, const QString &folder)
+{
+    QSignalSpy loaded(pane.fileModel(), &QFileSystemModel::directoryLoaded);
+    if (pane.fileModel()->rowCount(pane.fileModel()->index(folder)) > 0)
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (const auto &args : loaded)
+            if (QDir(args.at(0).toString()) == QDir(folder))
+                return true;
+        return false;
+    }(), 10000);
+}
+
+QModelIndex fileIndex(FileBrowserPane &pane, const QString &name)
+{
+    QFileSystemModel *model = pane.fileModel();
+    const QModelIndex root = pane.fileList()->rootIndex();
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        const QModelIndex index = model->index(row, 0, root);
+        if (model->fileName(index) == name)
+            return index;
+    }
+    return {};
+}
+
+int driveRow(FileBrowserPane &pane, const QString &root)
+{
+    return pane.driveList()->findData(root);
+}
+
+} // namespace
+
+class TestFileBrowserPane : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    QString a_, b_, locked_;
+    QWidget host_;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(tmp_.isValid());
+        a_ = tmp_.filePath(QStringLiteral("a"));
+        b_ = tmp_.filePath(QStringLiteral("b"));
+        locked_ = tmp_.filePath(QStringLiteral("locked"));
+        for (const QString &dir : {a_, b_, locked_, a_ + QStringLiteral("/sub")})
+            QVERIFY(QDir().mkpath(dir));
+        for (const char *name : {"メモ.ssf", "notes.txt", "old.doc", "page.htm", "page.html", "UPPER.SSF",
+                                 "other.rtf", "noext", ".hidden.ssf", "ssf"})
+            writeFile(a_ + QLatin1Char('/') + QString::fromUtf8(name));
+        writeFile(b_ + QStringLiteral("/b.ssf"));
+    }
+
+    void fileListShowsThePatterns()
+    {
+        FileBrowserPane pane(&host_);
+        QVERIFY(pane.setFolder(a_));
+        waitLoaded(pane, a_);
+        // Folders, hidden files and other kinds stay out; the patterns match
+        // whatever the case of the name.
+        QTRY_COMPARE(shownFiles(pane), QStringList({QStringLiteral("UPPER.SSF"), QStringLiteral("notes.txt"),
+                                                     QStringLiteral("old.doc"), QStringLiteral("page.htm"),
+                                                     QStringLiteral("page.html"), QStringLiteral("メモ.ssf")}));
+        QCOMPARE(pane.fileList()->selectionMode(), QAbstractItemView::SingleSelection);
+    }
+
+    void startsOnTheCurrentFolder()
+    {
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(b_);
+        FileBrowserPane pane(&host_);
+        QDir::setCurrent(before);
+        QCOMPARE(pane.folderPath(), QDir(b_).canonicalPath());
+        waitLoaded(pane, pane.folderPath());
+        QTRY_COMPARE(shownFiles(pane), QStringList{QStringLiteral("b.ssf")});
+    }
+
+    // Choosing a folder in the folder list moves the file list with it.
+    void folderListDrivesTheFileList()
+    {
+        FileBrowserPane pane(&host_);
+        QVERIFY(pane.setFolder(a_));
+        QSignalSpy changed(&pane, &FileBrowserPane::folderChanged);
+        auto *model = static_cast<QFileSystemModel *>(pane.folderList()->model());
+        pane.folderList()->setCurrentIndex(model->index(b_));
+        QCOMPARE(pane.folderPath(), b_);
+        QCOMPARE(changed.count(), 1);
+        waitLoaded(pane, b_);
+        QTRY_COMPARE(shownFiles(pane), QStringList{QStringLiteral("b.ssf")});
+        QCOMPARE(pane.fileModel()->filePath(pane.fileList()->rootIndex()), b_);
+    }
+
+    // A folder that can't be listed leaves both lists where they were, and
+    // they stay usable.
+    void unreadableFolderKeepsThePreviousOne()
+    {
+        FileBrowserPane pane(&host_, [this](const QString &path) { return path != locked_; });
+        QVERIFY(pane.setFolder(a_));
+        auto *model = static_cast<QFileSystemModel *>(pane.folderList()->model());
+
+        QVERIFY(!pane.setFolder(locked_));
+        pane.folderList()->setCurrentIndex(model->index(locked_));
+        QCOMPARE(pane.folderPath(), a_);
+        QCOMPARE(model->filePath(pane.folderList()->currentIndex()), a_);
+        QCOMPARE(pane.fileModel()->filePath(pane.fileList()->rootIndex()), a_);
+
+        pane.folderList()->setCurrentIndex(model->index(b_));
+        QCOMPARE(pane.folderPath(), b_);
+    }
+
+    void drivesHoldTheUsersFolders()
+    {
+        const QList<FileBrowserPane::Drive> drives = FileBrowserPane::drives();
+        QStringList roots;
+        for (const auto &drive : drives) {
+            roots << drive.root;
+            QVERIFY(!drive.label.isEmpty());
+            for (const char *system : {"/proc", "/sys", "/dev", "/run/user"})
+                QVERIFY2(!drive.root.startsWith(QLatin1String(system)), qPrintable(drive.root));
+        }
+        QVERIFY(roots.contains(QStringLiteral("/")));
+        QVERIFY(roots.contains(QDir::homePath()));
+        QCOMPARE(roots.removeDuplicates(), 0);
+    }
+
+    // A drive comes back on the folder it showed last.
+    void driveRemembersItsFolder()
+    {
+        const QString home = QDir::homePath();
+        if (home == QLatin1String("/") || a_.startsWith(home + QLatin1Char('/')))
+            QSKIP("the temporary folder is inside the home folder");
+        FileBrowserPane pane(&host_);
+        QVERIFY(pane.setFolder(a_ + QStringLiteral("/sub")));
+        const int root = driveRow(pane, QStringLiteral("/"));
+        const int homeRow = driveRow(pane, home);
+        QCOMPARE(pane.driveList()->currentIndex(), root);
+
+        QVERIFY(pane.chooseDrive(homeRow));
+        QCOMPARE(pane.folderPath(), home);
+        QCOMPARE(pane.fileModel()->filePath(pane.fileList()->rootIndex()), home);
+
+        QVERIFY(pane.chooseDrive(root));
+        QCOMPARE(pane.folderPath(), a_ + QStringLiteral("/sub"));
+        QCOMPARE(pane.driveList()->currentIndex(), root);
+    }
+
+    void unreadableDriveKeepsTheFolder()
+    {
+        const QString home = QDir::homePath();
+        FileBrowserPane pane(&host_, [home](const QString &path) { return path != home; });
+        QVERIFY(pane.setFolder(b_));
+        const int before = pane.driveList()->currentIndex();
+        QVERIFY(!pane.chooseDrive(driveRow(pane, home)));
+        QCOMPARE(pane.folderPath(), b_);
+        QCOMPARE(pane.driveList()->currentIndex(), before);
+    }
+
+    // Save and Save As ask the list to refresh: the new file is there at
+    // once, without waiting for the folder to be read again.
+    void refreshShowsANewFileAtOnce()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("first.ssf")));
+        FileBrowserPane pane(&host_);
+        QVERIFY(pane.setFolder(dir.path()));
+        waitLoaded(pane, dir.path());
+        QTRY_COMPARE(shownFiles(pane), QStringList{QStringLiteral("first.ssf")});
+
+        writeFile(dir.filePath(QStringLiteral("second.ssf")));
+        writeFile(dir.filePath(QStringLiteral("second.bak")));
+        pane.refresh();
+        QCOMPARE(shownFiles(pane), QStringList({QStringLiteral("first.ssf"), QStringLiteral("second.ssf")}));
+    }
+
+    // The whole road: the user saves into the shown folder, the file shows
+    // up, a double-click opens it into the editor.
+    void saveThenDoubleClickOpens()
+    {
+        QTemporaryDir dir;
+        FakedForm1 form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.form));
+        FileBrowserPane *pane = form->browser();
+        QVERIFY(pane->setFolder(dir.path()));
+        waitLoaded(*pane, dir.path());
+
+        const QString path = dir.filePath(QStringLiteral("切り抜き.ssf"));
+        form->editor()->insertPlainText(QStringLiteral("今日の切り抜き"));
+        form.dialogs.saveAnswers = {path};
+        form->findChild<QAction *>(QStringLiteral("mnu_save"))->trigger();
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(shownFiles(*pane), QStringList{QStringLiteral("切り抜き.ssf")});
+
+        form->editor()->clearText();
+        form->document() = Document();
+        const QModelIndex index = fileIndex(*pane, QStringLiteral("切り抜き.ssf"));
+        QVERIFY(index.isValid());
+        QListView *list = pane->fileList();
+        list->scrollTo(index);
+        const QPoint at = list->visualRect(index).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(form->editor()->toPlainText(), QStringLiteral("今日の切り抜き"));
+        QCOMPARE(form->document().ofile, dir.path() + QStringLiteral("/切り抜き.ssf"));
+        QCOMPARE(form->document().sfile, form->document().ofile);
+        QCOMPARE(form->document().text_change, qint16(0));
+        QVERIFY(form.messages.shown.isEmpty());
+    }
+
+    void doubleClickAsksBeforeDroppingChanges()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("x.ssf")), QByteArrayLiteral("{\\rtf1 from disk}"));
+        FakedForm1 form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.form));
+        FileBrowserPane *pane = form->browser();
+        QVERIFY(pane->setFolder(dir.path()));
+        waitLoaded(*pane, dir.path());
+        QTRY_VERIFY(fileIndex(*pane, QStringLiteral("x.ssf")).isValid());
+
+        form->editor()->insertPlainText(QStringLiteral("まだ保存していない"));
+        QCOMPARE(form->document().text_change, qint16(1));
+        form.messages.answers = {MessageBox::Cancel};
+        QListView *list = pane->fileList();
+        const QPoint at = list->visualRect(fileIndex(*pane, QStringLiteral("x.ssf"))).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(form.messages.shown.size(), 1);
+        QCOMPARE(form.messages.shown[0].text, QStringLiteral("データが変更されています、読みこんでいいですか？"));
+        QCOMPARE(form->editor()->toPlainText(), QStringLiteral("まだ保存していない"));
+        QCOMPARE(form->document().text_change, qint16(1));
+    }
+};
+
+QTEST_MAIN(TestFileBrowserPane)
+#include "tst_file_browser_pane.moc"
