@@ -11,9 +11,16 @@ class QStringDecoder;
 namespace rtf {
 
 // The Windows code page a font's \fcharset stands for; 0 when the charset
-// names no code page of its own (ANSI, default, symbol), so the document's
-// code page applies.
+// names no code page of its own (default, symbol, unknown), so the
+// document's code page applies.
 int codePageForCharset(int charset);
+
+// The character a byte stands for in the Symbol font.
+char16_t symbolFontChar(uchar byte);
+
+// Code pages of fonts that draw their own glyphs for each byte.
+constexpr int kSymbolFont = -2;   // the Symbol font: mapped to Unicode
+constexpr int kPictureFont = -3;  // Wingdings and the like: private-use U+F0xx
 
 // Decodes the raw bytes of a run with a code page. Decoders are opened once
 // per code page and reused; plain ASCII never reaches them.

@@ -50,7 +50,7 @@ void FontTable::flushNameBytes(TextDecoder &decoder, int documentCodePage)
     if (nameBytes_.isEmpty())
         return;
     int cp = entry_.codePage ? entry_.codePage : codePageForCharset(entry_.charset);
-    if (cp == 0 || entry_.charset == 2)
+    if (cp == 0 || entry_.charset == 2 || entry_.charset < 0)
         cp = documentCodePage;
     decoder.decode(nameBytes_, cp, &entry_.name);
     nameBytes_.clear();
@@ -79,9 +79,11 @@ int FontTable::codePageOf(int number, int documentCodePage) const
     if (!f)
         return documentCodePage;
     if (f->charset == 2)
-        return -2;
+        return f->name.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0 ? kSymbolFont : kPictureFont;
     if (f->codePage > 0)
         return f->codePage;
+    if (f->charset < 0)
+        return documentCodePage;
     const int cp = codePageForCharset(f->charset);
     return cp ? cp : documentCodePage;
 }

@@ -88,12 +88,14 @@ void DocumentBuilder::applyBlockFormat(const QTextBlockFormat &format)
 void DocumentBuilder::insertText(const QString &text, const QTextCharFormat &format, int level)
 {
     place(level);
+    endedByPar_ = false;
     cursor_.insertText(text, format);
 }
 
 void DocumentBuilder::insertImage(const QTextImageFormat &format, int level)
 {
     place(level);
+    endedByPar_ = false;
     cursor_.insertImage(format);
 }
 
@@ -102,6 +104,7 @@ void DocumentBuilder::endParagraph(const QTextBlockFormat &format, int level)
     place(level);
     applyBlockFormat(format);
     cursor_.insertBlock();
+    endedByPar_ = true;
     // The new block copies the old one's format; a page break stays behind.
     QTextBlockFormat next = cursor_.blockFormat();
     if (next.pageBreakPolicy() != QTextFormat::PageBreak_Auto) {
@@ -124,6 +127,7 @@ void DocumentBuilder::endCell(const QTextBlockFormat &format, int level)
     place(level);
     applyBlockFormat(format);
     tables_.last().cellEnded = true;
+    endedByPar_ = false;
 }
 
 void DocumentBuilder::endRow(int level)
@@ -139,6 +143,15 @@ void DocumentBuilder::endRow(int level)
 
 void DocumentBuilder::finish(const QTextBlockFormat &format)
 {
+    if (tables_.isEmpty() && endedByPar_ && currentBlockEmpty()) {
+        // The last \par ends the last paragraph; it opens no new one.
+        const QTextBlock previous = cursor_.block().previous();
+        QTextCursor prev(previous);
+        if (previous.isValid() && !prev.currentTable() && prev.currentFrame() == cursor_.currentFrame()) {
+            cursor_.deletePreviousChar();
+            return;
+        }
+    }
     if (tables_.isEmpty() || !tables_.last().rowEnded)
         applyBlockFormat(format);
 }

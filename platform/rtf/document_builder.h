@@ -53,6 +53,7 @@ private:
     QTextDocument *doc_;
     QTextCursor cursor_;
     QList<Table> tables_;
+    bool endedByPar_ = false;  // nothing since the last \par
 };
 
 } // namespace rtf

@@ -56,7 +56,9 @@ const QHash<QByteArray, WordInfo> &words()
                                  "company", "manager", "category", "hlinkbase", "rsidtbl", "generator",
                                  "themedata", "colorschememapping", "datastore", "latentstyles",
                                  "xmlnstbl", "listpicture", "falt", "panose", "fname", "userprops",
-                                 "docvar", "formfield", "picprop", "blipuid", "background"})
+                                 "docvar", "formfield", "picprop", "blipuid", "background", "list", "listlevel",
+                                 "leveltext", "levelnumbers", "listname", "listoverride", "lfolevel",
+                                 "liststylename"})
             add(name, Word::SkipDestination);
         add("pict", Word::Pict); add("field", Word::Field); add("fldinst", Word::FldInst);
         add("fldrslt", Word::FldRslt); add("upr", Word::Upr); add("ud", Word::Ud);
@@ -304,10 +306,21 @@ void Reader::controlWord(const Token &t)
     }
 
     const WordInfo info = words().value(QByteArray::fromRawData(t.name.data(), t.name.size()));
+    if (skip_ > 0 && !starred) {
+        // A control word in the fallback of \uN counts as one character;
+        // paragraph and table structure is never part of a fallback.
+        switch (info.word) {
+        case Word::U: case Word::Par: case Word::Cell: case Word::NestCell: case Word::Row:
+        case Word::NestRow: case Word::Sect: case Word::Page:
+            skip_ = 0;
+            break;
+        default:
+            --skip_;
+            return;
+        }
+    }
     if (info.word != Word::U && info.word != Word::Uc)
         flush();
-    if (info.word != Word::U)
-        skip_ = 0;
 
     if (starred) {
         if (!destinationWord(t.name, t.param, t.hasParam))
@@ -469,6 +482,11 @@ void Reader::controlSymbol(char symbol)
         return;
     }
     starred_ = false;
+    if (skip_ > 0 && symbol != '\n') {
+        --skip_;
+        return;
+    }
+    skip_ = 0;
     switch (symbol) {
     case '~': appendBodyChar(0x00A0); break;
     case '-': appendBodyChar(0x00AD); break;
@@ -630,9 +648,12 @@ void Reader::decodePending()
 {
     if (pendingBytes_.isEmpty())
         return;
-    if (pendingCodePage_ == -2) {
-        // Symbol fonts draw their own glyphs for each byte; Windows gives
-        // them the private-use block at U+F000.
+    if (pendingCodePage_ == kSymbolFont) {
+        for (char b : std::as_const(pendingBytes_))
+            pendingText_.append(QChar(symbolFontChar(uchar(b))));
+    } else if (pendingCodePage_ == kPictureFont) {
+        // Fonts of pictures draw their own glyph for each byte; Windows
+        // gives them the private-use block at U+F000.
         for (char b : std::as_const(pendingBytes_))
             pendingText_.append(QChar(uchar(b) < 0x20 ? ushort(uchar(b)) : ushort(0xF000 + uchar(b))));
     } else {
@@ -646,8 +667,8 @@ void Reader::flush()
     decodePending();
     if (pendingText_.isEmpty())
         return;
-    if (!pendingChars_.hidden)
-        builder_.insertText(pendingText_, charFormat(pendingChars_), state().para.level());
+    // Hidden text is shown: a load and save must not drop it.
+    builder_.insertText(pendingText_, charFormat(pendingChars_), state().para.level());
     pendingText_.clear();
 }
 

@@ -169,7 +169,9 @@ int Writer::colorNumber(const QColor &color)
 
 void Writer::writeFrameContent(QTextFrame *frame, int depth)
 {
-    writeElements(frame->begin(), frame->end(), depth, "");
+    // Every paragraph of the body ends with \par, the last one too, as
+    // word processors write it; readers open no paragraph after it.
+    writeElements(frame->begin(), frame->end(), depth, "\\par\n");
 }
 
 void Writer::writeCellContent(const QTextTableCell &cell, int depth)
