@@ -1,6 +1,10 @@
+#include "first_paint_probe.h"
 #include "form1.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +18,14 @@ int main(int argc, char *argv[])
     }
 #endif
     QApplication app(argc, argv);
+    // The standard dialogs and buttons speak the user's language where Qt has it.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
     // The window deletes itself when closed; the program ends with its last window.
-    (new Form1)->show();
+    auto *window = new Form1;
+    installFirstPaintProbe(window);
+    window->show();
     return app.exec();
 }

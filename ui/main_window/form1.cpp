@@ -207,11 +207,14 @@ void Form1::createStatusBar()
     StatusBar1->setFixedHeight(px(status_height));
     StatusBar1->setSizeGripEnabled(false);
     setStatusBar(StatusBar1);
+    // Sunken panels side by side, as status bars draw them on the desktop.
+    StatusBar1->setStyleSheet(QStringLiteral(
+        "QStatusBar::item { border: none; }"
+        "QLabel { border: 1px solid; border-color: palette(mid) palette(light) palette(light) palette(mid);"
+        " padding: 0px 2px; margin: 0px; }"));
 
     auto panel = [this](const QString &text, int widthTwips) {
         auto *label = new QLabel(text, StatusBar1);
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setContentsMargins(2, 0, 2, 0);
         if (widthTwips > 0) {
             label->setFixedWidth(px(widthTwips));
             label->setAlignment(Qt::AlignCenter);

@@ -1,8 +1,11 @@
 #include "help_window.h"
 
+#include "dialog_look.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 
@@ -36,9 +39,12 @@ HelpWindow::HelpWindow()
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("ペタリオ ヘルプ"));
+    setWindowIcon(dialog_look::programIcon());
     setOpenExternalLinks(true);
     setSource(QUrl(QStringLiteral("qrc:/help/index.html")));
     resize(560, 600);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 HelpWindow *HelpWindow::showHelp()
