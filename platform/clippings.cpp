@@ -726,7 +726,7 @@ bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source)
         return true;
     }
 
-    if (auto text = plainText(source)) {
+    if (auto text = plainText(source); text && !text->isEmpty()) {
         insertPlainText(cursor, *text);
         return true;
     }
