@@ -449,13 +449,13 @@ private Q_SLOTS:
         // A new document: the copy no longer has the first one's pictures
         // to lean on.
         QString error;
-        files_.files[u"/clips/other.ssf"_s] = "{\\rtf1\\ansi other\\par}";
+        files_.files[u"/clips/other.ssf"_s] = "{\\rtf1\\ansi other}";
         QVERIFY(editor.loadFile(u"/clips/other.ssf"_s, &error) != Editor::Loaded::Failed);
         QCoreApplication::processEvents();
         editor.moveCursor(QTextCursor::End);
         editor.paste();
         const Seen pasted = inspect(*editor.document());
-        QCOMPARE(pasted.text, u"other\nbefore bold after"_s + pic);
+        QCOMPARE(pasted.text, u"otherbefore bold after"_s + pic);
         QCOMPARE(pasted.pictures.size(), 1);
         QVERIFY(pasted.pictures[0].bytes == jpeg_);
 
