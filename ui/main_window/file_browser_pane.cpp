@@ -43,6 +43,23 @@ bool isSystemVolume(const QStorageInfo &volume)
     return false;
 }
 
+// A drive list that reads the mounted drives again each time it opens, so a
+// stick plugged in meanwhile is there.
+class DriveList : public QComboBox
+{
+public:
+    DriveList(QWidget *parent, std::function<void()> reload) : QComboBox(parent), reload_(std::move(reload)) {}
+
+    void showPopup() override
+    {
+        reload_();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> reload_;
+};
+
 } // namespace
 
 QList<FileBrowserPane::Drive> FileBrowserPane::drives()
@@ -81,20 +98,18 @@ QList<FileBrowserPane::Drive> FileBrowserPane::drives()
 
 FileBrowserPane::FileBrowserPane(QWidget *parent, FolderCheck canList)
     : QObject(parent),
-      Drive1(new QComboBox(parent)),
+      Drive1(new DriveList(parent, [this] { reloadDrives(); })),
       Dir1(new QTreeView(parent)),
       File1(new QListView(parent)),
       dirModel_(new QFileSystemModel(this)),
       fileModel_(new QFileSystemModel(this)),
-      canList_(canList ? std::move(canList) : FolderCheck(listable)),
-      drives_(drives())
+      canList_(canList ? std::move(canList) : FolderCheck(listable))
 {
     Drive1->setObjectName(QStringLiteral("Drive1"));
     Dir1->setObjectName(QStringLiteral("Dir1"));
     File1->setObjectName(QStringLiteral("File1"));
 
-    for (const Drive &drive : std::as_const(drives_))
-        Drive1->addItem(drive.label, drive.root);
+    reloadDrives();
     connect(Drive1, &QComboBox::activated, this, &FileBrowserPane::chooseDrive);
 
     // Both lists read their folders in the background, so a slow or large
@@ -186,6 +201,22 @@ bool FileBrowserPane::setFolder(const QString &path)
     }
     Q_EMIT folderChanged(clean);
     return true;
+}
+
+void FileBrowserPane::reloadDrives()
+{
+    QList<Drive> found = drives();
+    bool same = found.size() == drives_.size();
+    for (qsizetype i = 0; same && i < found.size(); ++i)
+        same = found[i].root == drives_[i].root && found[i].label == drives_[i].label;
+    if (same)
+        return;
+    drives_ = std::move(found);
+    const QSignalBlocker quiet(Drive1);
+    Drive1->clear();
+    for (const Drive &drive : std::as_const(drives_))
+        Drive1->addItem(drive.label, drive.root);
+    Drive1->setCurrentIndex(driveIndexFor(folder_));
 }
 
 bool FileBrowserPane::chooseDrive(int index)

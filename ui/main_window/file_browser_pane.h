@@ -61,6 +61,8 @@ public:
     bool setFolder(const QString &path);
     // Picks the drive at index of the drive list, as a user would.
     bool chooseDrive(int index);
+    // Reads the mounted drives again.
+    void reloadDrives();
 
 Q_SIGNALS:
     void folderChanged(const QString &path);

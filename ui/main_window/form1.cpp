@@ -141,6 +141,7 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
 
 Form1::~Form1()
 {
+    qApp->removeEventFilter(this);
     Timer1.setInterval(0);
 }
 

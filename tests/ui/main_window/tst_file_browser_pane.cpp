@@ -164,8 +164,8 @@ private Q_SLOTS:
     void driveRemembersItsFolder()
     {
         const QString home = QDir::homePath();
-        if (home == QLatin1String("/") || a_.startsWith(home + QLatin1Char('/')))
-            QSKIP("the temporary folder is inside the home folder");
+        if (home == QLatin1String("/") || a_.startsWith(home + QLatin1Char('/')) || !QFileInfo(home).isDir())
+            QSKIP("needs a home folder apart from the temporary folder");
         FileBrowserPane pane(&host_);
         QVERIFY(pane.setFolder(a_ + QStringLiteral("/sub")));
         const int root = driveRow(pane, QStringLiteral("/"));
