@@ -34,10 +34,6 @@ using namespace Qt::StringLiterals;
 // Files larger than this are linked to, never read in as pictures.
 constexpr qint64 max_picture_file = qint64(512) * 1024 * 1024;
 
-// A decoded picture wider or taller than this is drawn from a smaller copy;
-// the original bytes are what the document saves.
-constexpr int max_drawn_side = 2048;
-
 const QString picture_scheme = u"petario-picture"_s;
 
 // ---------------------------------------------------------------- pictures
@@ -105,9 +101,10 @@ std::optional<Picture> pictureFile(const QString &path)
 // The width a picture may take in the editor before it is scaled down.
 double availableWidth(const QTextEdit *editor)
 {
-    double width = editor->lineWrapMode() == QTextEdit::FixedPixelWidth
-                       ? editor->lineWrapColumnOrWidth()
-                       : editor->viewport()->width();
+    // What the user sees of the page; lines may wrap further out than that.
+    double width = editor->viewport()->width();
+    if (editor->lineWrapMode() == QTextEdit::FixedPixelWidth)
+        width = qMin(width, double(editor->lineWrapColumnOrWidth()));
     width -= 2 * editor->document()->documentMargin() + 2;
     return qMax(width, 16.0);
 }
@@ -125,20 +122,7 @@ QTextImageFormat addPicture(QTextEdit *editor, const Picture &pic)
 {
     QTextDocument *doc = editor->document();
     const QSizeF shown = fitted(pic.size, availableWidth(editor));
-    QTextImageFormat format = picture::add(doc, pic.bytes, pic.kind, shown);
-    // A camera's photo decoded at full size costs a hundred megabytes and a
-    // slow paint; the screen needs far fewer pixels.
-    const QUrl name(format.name());
-    const QVariant drawn = doc->resource(QTextDocument::ImageResource, name);
-    if (drawn.userType() == QMetaType::QImage) {
-        const QImage image = drawn.value<QImage>();
-        if (image.width() > max_drawn_side || image.height() > max_drawn_side) {
-            QImage smaller = image.scaled(max_drawn_side, max_drawn_side, Qt::KeepAspectRatio,
-                                          Qt::SmoothTransformation);
-            doc->addResource(QTextDocument::ImageResource, name, smaller);
-        }
-    }
-    return format;
+    return picture::add(doc, pic.bytes, pic.kind, shown);
 }
 
 // ---------------------------------------------------------------- links

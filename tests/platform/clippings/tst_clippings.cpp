@@ -357,16 +357,19 @@ private Q_SLOTS:
         QTest::addColumn<Formats>("formats");
         QTest::addColumn<QSizeF>("natural");
         QTest::addColumn<bool>("scaled");
+        QTest::addColumn<int>("wrapWidth"); // 0: lines wrap at the window's edge
         const QByteArray wide = encoded(drawing(1500, 300, Qt::green), "PNG");
         const QByteArray small = encoded(drawing(120, 80, Qt::green), "PNG");
-        QTest::newRow("wide picture") << Formats{{u"image/png"_s, wide}} << QSizeF(1500, 300) << true;
-        QTest::newRow("small picture") << Formats{{u"image/png"_s, small}} << QSizeF(120, 80) << false;
+        QTest::newRow("wide picture") << Formats{{u"image/png"_s, wide}} << QSizeF(1500, 300) << true << 0;
+        QTest::newRow("wide picture, lines wrap further out")
+            << Formats{{u"image/png"_s, wide}} << QSizeF(1500, 300) << true << 5000;
+        QTest::newRow("small picture") << Formats{{u"image/png"_s, small}} << QSizeF(120, 80) << false << 0;
         QTest::newRow("wide picture in a page")
             << Formats{{u"text/html"_s, "<p>x<img src=\"data:image/png;base64," + wide.toBase64() + "\"></p>"}}
-            << QSizeF(1500, 300) << true;
+            << QSizeF(1500, 300) << true << 0;
         QTest::newRow("page asks for a size")
             << Formats{{u"text/html"_s, "<img width=\"60\" src=\"data:image/png;base64," + small.toBase64() + "\">"}}
-            << QSizeF(60, 40) << false;
+            << QSizeF(60, 40) << false << 0;
     }
 
     void picturesFitTheEditor()
@@ -374,8 +377,13 @@ private Q_SLOTS:
         QFETCH(Formats, formats);
         QFETCH(QSizeF, natural);
         QFETCH(bool, scaled);
+        QFETCH(int, wrapWidth);
         RichTextBox editor(files_);
         editor.resize(500, 300);
+        if (wrapWidth) {
+            editor.setLineWrapMode(QTextEdit::FixedPixelWidth);
+            editor.setLineWrapColumnOrWidth(wrapWidth);
+        }
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         deliver(editor, formats, u"drop"_s);
