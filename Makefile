@@ -25,5 +25,19 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Benchmarks of the RTF engine, as ratios within one run (see bench/rtf).
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target rtf_bench petario-rtf
+	@$(BUILD)/bench/rtf/rtf_bench $(BUILD)/bench/rtf/inputs
+
+# The RTF reader's fuzz target, in a clang build of its own:
+# make fuzz FUZZ_TIME=seconds
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME ?= 600
+fuzz: deps
+	@cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@cmake --build $(FUZZ_BUILD)
+	@bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TIME)
+
 clean:
 	rm -rf $(BUILD)

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QtEndian>
 
 namespace rtf {
@@ -202,6 +203,14 @@ bool PictureData::take(QByteArray *bytes, picture::Kind *kind, QSizeF *displaySi
     auto natural = [metafile](int v) { return metafile ? v * 96.0 / 2540.0 : double(v); };
     double w = goalw_ > 0 ? goalw_ / 15.0 : natural(picw_);
     double h = goalh_ > 0 ? goalh_ / 15.0 : natural(pich_);
+    if ((w <= 0 || h <= 0) && !metafile) {
+        // No size given: the picture's own, read from its header.
+        QBuffer buffer(bytes);
+        QImageReader reader(&buffer);
+        const QSize own = reader.size();
+        w = own.width();
+        h = own.height();
+    }
     if (w > 0 && h > 0) {
         w *= (scalex_ > 0 ? scalex_ : 100) / 100.0;
         h *= (scaley_ > 0 ? scaley_ : 100) / 100.0;

@@ -1,7 +1,9 @@
 #include "picture.h"
 
 #include <QCryptographicHash>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTextDocument>
 #include <QUrl>
@@ -18,11 +20,41 @@ QUrl nameFor(const QByteArray &bytes)
     return QUrl(QStringLiteral("petario-picture:") + QString::fromLatin1(hash));
 }
 
+// A document holds one resource per name, whatever its type, so the
+// original bytes live under a name of their own.
+QUrl originalNameFor(const QString &imageName)
+{
+    QString name = imageName;
+    name.replace(QLatin1String("petario-picture:"), QLatin1String("petario-original:"));
+    return QUrl(name);
+}
+
 constexpr int kind_property = QTextFormat::UserProperty + 1;
+
+// Pictures are held for drawing at no more than this many pixels a side;
+// the document still shows them at their own size.
+constexpr int kMaxDrawnSide = 2048;
+
+QImage decode(const QByteArray &bytes, const char *format)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    if (size.isValid() && qMax(size.width(), size.height()) > kMaxDrawnSide)
+        reader.setScaledSize(size.scaled(kMaxDrawnSide, kMaxDrawnSide, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull() && size.isValid())
+        image.setDevicePixelRatio(double(size.width()) / image.width());
+    return image;
+}
 
 QImage placeholder(QSizeF size)
 {
-    const QSize px = size.isEmpty() ? QSize(32, 32) : size.toSize().expandedTo(QSize(1, 1));
+    // Drawn scaled to the picture's size: a small image does for any size.
+    const QSize px = size.isEmpty() ? QSize(32, 32)
+                                    : size.toSize().boundedTo(QSize(256, 256)).expandedTo(QSize(1, 1));
     QImage image(px, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0xf0, 0xf0, 0xf0));
     QPainter p(&image);
@@ -53,13 +85,13 @@ QTextImageFormat add(QTextDocument *doc, const QByteArray &bytes, Kind kind, QSi
     const QUrl name = nameFor(bytes);
     QImage image;
     if (kind == Kind::Png || kind == Kind::Jpeg)
-        image.loadFromData(bytes, kind == Kind::Png ? "PNG" : "JPEG");
+        image = decode(bytes, kind == Kind::Png ? "PNG" : "JPEG");
     if (image.isNull())
         image = placeholder(displaySize);
     if (displaySize.isEmpty())
         displaySize = image.deviceIndependentSize();
     doc->addResource(QTextDocument::ImageResource, name, image);
-    doc->addResource(QTextDocument::UserResource, name, bytes);
+    doc->addResource(QTextDocument::UserResource, originalNameFor(name.toString()), bytes);
 
     QTextImageFormat format;
     format.setName(name.toString());
@@ -71,7 +103,7 @@ QTextImageFormat add(QTextDocument *doc, const QByteArray &bytes, Kind kind, QSi
 
 Original original(const QTextDocument &doc, const QTextImageFormat &format)
 {
-    const QVariant stored = doc.resource(QTextDocument::UserResource, QUrl(format.name()));
+    const QVariant stored = doc.resource(QTextDocument::UserResource, originalNameFor(format.name()));
     if (stored.userType() != QMetaType::QByteArray)
         return {};
     return {stored.toByteArray(), Kind(format.intProperty(kind_property))};

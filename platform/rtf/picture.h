@@ -8,8 +8,9 @@
 class QTextDocument;
 
 // Pictures in a document. Each is held twice: decoded, for drawing, under
-// the image's name; and as the bytes it came in, so that saving writes a
-// JPEG back as the same JPEG and keeps a metafile that Qt can't draw.
+// the image's name (a large photo at a reduced size); and as the bytes it
+// came in, under a name derived from it, so that saving writes a JPEG back
+// as the same JPEG and keeps a metafile that Qt can't draw.
 namespace picture {
 
 enum class Kind { Png, Jpeg, Wmf, Emf };

@@ -589,6 +589,10 @@ void Reader::binary(QByteArrayView bytes)
 void Reader::unicode(int value)
 {
     GroupState &s = state();
+    if (value < -32768 || value > 65535) {
+        skip_ = s.uc;  // not a UTF-16 unit: only its fallback is dropped
+        return;
+    }
     const char16_t unit = char16_t(value < 0 ? value + 65536 : value);
     switch (s.destination) {
     case Destination::Body:

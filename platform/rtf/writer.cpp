@@ -514,9 +514,11 @@ void Writer::writeImage(const QTextImageFormat &format)
     appendNumber(out_, "\\picwgoal", twips(w));
     appendNumber(out_, "\\pichgoal", twips(h));
     out_ += '\n';
+    // Hex in long lines: a photo's text form stays close to twice its size.
     const QByteArray hex = original.bytes.toHex();
-    for (qsizetype k = 0; k < hex.size(); k += 128) {
-        out_.append(hex.constData() + k, qMin<qsizetype>(128, hex.size() - k));
+    constexpr qsizetype line = 4096;
+    for (qsizetype k = 0; k < hex.size(); k += line) {
+        out_.append(hex.constData() + k, qMin<qsizetype>(line, hex.size() - k));
         out_ += '\n';
     }
     out_ += '}';

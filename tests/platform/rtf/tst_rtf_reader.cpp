@@ -1,0 +1,386 @@
+// The RTF reader: text in every encoding real files use, formatting,
+// tables, links, pictures, and input that is cut short or hostile.
+#include "rtf_test_support.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTextTable>
+
+using namespace rtftest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString readText(const QByteArray &rtf, rtf::ReadResult::Status expected = rtf::ReadResult::Ok)
+{
+    QTextDocument doc;
+    const rtf::ReadResult r = rtf::read(rtf, &doc);
+    if (r.status != expected)
+        qWarning() << "status" << r.status << r.error << r.offset;
+    return doc.toPlainText();
+}
+
+const QByteArray fonts = R"({\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\fnil\fcharset128 MS Gothic;})"
+                         R"({\f2\fnil\fcharset2 Symbol;}{\f3\fnil\fcharset204 Arial Cyr;}})";
+
+} // namespace
+
+class TestRtfReader : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void text_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QString>("expected");
+        auto row = [](const char *name, const QByteArray &rtf, const QString &text) {
+            QTest::newRow(name) << rtf << text;
+        };
+        // Code pages: the document's, each font's charset, \cpg over both.
+        row("ansicpg932 pairs", R"({\rtf1\ansi\ansicpg932\deff0{\fonttbl{\f0\fnil Gothic;}}\'82\'a0\'82\'a2})", u"あい"_s);
+        row("trail byte 5c", R"({\rtf1\ansi\ansicpg932 \'95\'5c\'8e\'a6})", u"表示"_s);
+        row("raw shift-jis bytes", "{\\rtf1\\ansi\\ansicpg932 \x93\xfa\x8c\xea}", u"日語"_s);
+        row("half-width katakana", R"({\rtf1\ansi\ansicpg932 \'b1})", u"ｱ"_s);
+        row("fcharset128 in cp1252 document", "{\\rtf1\\ansi\\ansicpg1252" + fonts + R"(\f1 \'93\'fa\f0 \'e9})", u"日é"_s);
+        row("western font in cp932 document", "{\\rtf1\\ansi\\ansicpg932" + fonts + R"(\f0 \'93caf\'e9\'94})", u"“café”"_s);
+        row("fcharset204", "{\\rtf1\\ansi" + fonts + R"(\f3 \'c4})", u"Д"_s);
+        row("cpg over fcharset", R"({\rtf1\ansi{\fonttbl{\f0\fcharset0\cpg1251 X;}}\f0 \'c4})", u"Д"_s);
+        auto charset = [](int cs, const char *hex) {
+            return "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset" + QByteArray::number(cs) + " F;}}\\f0 "
+                + QByteArray(hex) + "}";
+        };
+        row("fcharset129", charset(129, R"(\'c7\'d1\'b1\'b9)"), u"한국"_s);
+        row("fcharset134", charset(134, R"(\'d6\'d0\'ce\'c4)"), u"中文"_s);
+        row("fcharset136", charset(136, R"(\'a4\'a4\'a4\'e5)"), u"中文"_s);
+        row("fcharset161", charset(161, R"(\'e1)"), u"α"_s);
+        row("fcharset162", charset(162, R"(\'fe)"), u"ş"_s);
+        row("fcharset177", charset(177, R"(\'e0)"), u"א"_s);
+        row("fcharset178", charset(178, R"(\'c7)"), u"ا"_s);
+        row("fcharset186", charset(186, R"(\'e0)"), u"ą"_s);
+        row("fcharset222", charset(222, R"(\'a1)"), u"ก"_s);
+        row("fcharset238", charset(238, R"(\'b3)"), u"ł"_s);
+        row("fcharset77 mac roman", charset(77, R"(\'8e)"), u"é"_s);
+        row("symbol font", "{\\rtf1\\ansi" + fonts + R"(\f2 \'b7\'61})", u"•α"_s);
+        row("mac document", R"({\rtf1\mac\ansicpg10000 caf\'8e})", u"café"_s);
+        row("mac japanese", R"({\rtf1\mac\ansicpg10001 \'82\'a0})", u"あ"_s);
+        // Unicode escapes and their fallbacks.
+        row("u with uc2 fallback", R"({\rtf1\ansi\ansicpg932\uc2\u26085\'93\'fa\u26412\'96\'7b})", u"日本"_s);
+        row("negative u", R"({\rtf1\ansi\u-143?})", u"ｱ"_s);
+        row("surrogate pair", R"({\rtf1\ansi\u-10174?\u-8265?})", u"𠮷"_s);
+        row("uc0", R"({\rtf1\ansi\uc0\u12354\u12356})", u"あい"_s);
+        row("uc restored after group", R"({\rtf1\ansi\uc1{\uc2\u12354\'82\'a0}\u12356?})", u"あい"_s);
+        row("fallback cut by group", R"({\rtf1\ansi\uc2\u12354?{x}})", u"あx"_s);
+        row("fallback skips a tab", "{\\rtf1\\ansi\\u8804\t\t8804}", u"≤\t8804"_s);
+        row("upr keeps unicode half", R"({\rtf1\ansi\ansicpg932{\upr{\'82\'a0}{\*\ud{\u12354?}}}})", u"あ"_s);
+        // Characters by name, escapes, structure.
+        row("special characters",
+            R"({\rtf1\ansi\emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote\~\-\_})",
+            u"—–•‘’“” \u00AD‑"_s);
+        row("escapes", R"({\rtf1\ansi a\\b\{c\}})", u"a\\b{c}"_s);
+        row("paragraphs", R"({\rtf1\ansi a\par b\line c\tab d})", u"a\nb\nc\td"_s);
+        row("backslash newline is a paragraph", "{\\rtf1\\ansi a\\\nb}", u"a\nb"_s);
+        row("last par opens no paragraph", R"({\rtf1\ansi a\par})", u"a"_s);
+        row("empty paragraph kept", R"({\rtf1\ansi a\par\par b})", u"a\n\nb"_s);
+        row("page break", R"({\rtf1\ansi a\page b})", u"a\nb"_s);
+        // What is not shown.
+        row("unknown destination", R"({\rtf1\ansi a{\*\unknown b{c}}d})", u"ad"_s);
+        row("unknown destination with binary", "{\\rtf1\\ansi a{\\*\\x \\bin3 }}}}b}", u"ab"_s);
+        row("unknown word ignored", R"({\rtf1\ansi \foo12 a\bar b})", u"ab"_s);
+        row("header footer footnote annotation",
+            R"({\rtf1\ansi a{\header h}{\footer f}{\footnote n}{\*\annotation x}{\info{\title t}}b})", u"ab"_s);
+        row("stylesheet", R"({\rtf1\ansi{\stylesheet{\s0 Normal;}}a})", u"a"_s);
+        row("field result", R"({\rtf1\ansi {\field{\*\fldinst PAGE}{\fldrslt 3}}})", u"3"_s);
+        row("list labels", R"({\rtf1\ansi{\listtext 1.\tab}one\par{\pntext\'b7\tab}two})", u"1.\tone\n·\ttwo"_s);
+        row("legacy list definition hidden", R"({\rtf1\ansi{\*\pn\pnlvlblt{\pntxtb\'b7}}a})", u"a"_s);
+        row("nonshppict skipped", R"({\rtf1\ansi a{\nonshppict b}})", u"a"_s);
+        row("word too long", "{\\rtf1\\ansi \\" + QByteArray(40, 'a') + " b}", u"b"_s);
+        row("huge parameter", R"({\rtf1\ansi \fs99999999999999999 x\uc99999999999 \u1234567890123 y})", u"x"_s);
+    }
+
+    void text()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QString, expected);
+        QCOMPARE(readText(rtf), expected);
+    }
+
+    void characterFormats()
+    {
+        QTextDocument doc;
+        const QByteArray rtf =
+            R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}{\f1\fnil\fcharset128 \'82\'6c\'82\'72 \'83\'53\'83\'56\'83\'62\'83\'4e;}})"
+            R"({\colortbl;\red255\green0\blue0;\red0\green0\blue255;}\f0\fs20 plain {\b bold}{\i italic})"
+            R"({\ul under}{\uldb double}{\uld dotted}{\ulwave wave}{\strike strike}{\f1 gothic}{\fs40 big})"
+            R"({\cf1 red}{\highlight2 marked}{\chcbpat1 shaded}{\super sup}{\sub low}{\b\i\plain reset}})";
+        QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
+        const QTextCharFormat plain = formatOf(doc, u"plain"_s);
+        QCOMPARE(plain.fontFamilies().toStringList(), QStringList{u"Arial"_s});
+        QCOMPARE(plain.fontPointSize(), 10.0);
+        QVERIFY(plain.fontWeight() < QFont::Bold);
+        QCOMPARE(formatOf(doc, u"bold"_s).fontWeight(), int(QFont::Bold));
+        QVERIFY(formatOf(doc, u"italic"_s).fontItalic());
+        QCOMPARE(formatOf(doc, u"under"_s).underlineStyle(), QTextCharFormat::SingleUnderline);
+        QCOMPARE(formatOf(doc, u"double"_s).underlineStyle(), QTextCharFormat::SingleUnderline);
+        QCOMPARE(formatOf(doc, u"dotted"_s).underlineStyle(), QTextCharFormat::DotLine);
+        QCOMPARE(formatOf(doc, u"wave"_s).underlineStyle(), QTextCharFormat::WaveUnderline);
+        QVERIFY(formatOf(doc, u"strike"_s).fontStrikeOut());
+        QCOMPARE(formatOf(doc, u"gothic"_s).fontFamilies().toStringList(), QStringList{u"ＭＳ ゴシック"_s});
+        QCOMPARE(formatOf(doc, u"big"_s).fontPointSize(), 20.0);
+        QCOMPARE(formatOf(doc, u"red"_s).foreground().color(), QColor(255, 0, 0));
+        QCOMPARE(formatOf(doc, u"marked"_s).background().color(), QColor(0, 0, 255));
+        QCOMPARE(formatOf(doc, u"shaded"_s).background().color(), QColor(255, 0, 0));
+        QCOMPARE(formatOf(doc, u"sup"_s).verticalAlignment(), QTextCharFormat::AlignSuperScript);
+        QCOMPARE(formatOf(doc, u"low"_s).verticalAlignment(), QTextCharFormat::AlignSubScript);
+        const QTextCharFormat reset = formatOf(doc, u"reset"_s);
+        QVERIFY(reset.fontWeight() < QFont::Bold);
+        QVERIFY(!reset.fontItalic());
+        QCOMPARE(reset.fontPointSize(), 12.0);
+    }
+
+    void paragraphFormats()
+    {
+        QTextDocument doc;
+        const QByteArray rtf =
+            R"({\rtf1\ansi \qc centre\par\pard\qr right\par\pard\qj justified\par)"
+            R"(\pard\li720\ri360\fi-360\sb240\sa120 indented\par\pard\sl360\slmult1 half\par)"
+            R"(\pard\sl-300\slmult0 exact\par\pard\sl300\slmult0 least\par\pard plain\par})";
+        QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
+        QCOMPARE(blockWith(doc, u"centre"_s).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(blockWith(doc, u"right"_s).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QCOMPARE(blockWith(doc, u"justified"_s).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignJustify);
+        const QTextBlockFormat indented = blockWith(doc, u"indented"_s).blockFormat();
+        QCOMPARE(indented.leftMargin(), 48.0);
+        QCOMPARE(indented.rightMargin(), 24.0);
+        QCOMPARE(indented.textIndent(), -24.0);
+        QCOMPARE(indented.topMargin(), 16.0);
+        QCOMPARE(indented.bottomMargin(), 8.0);
+        const QTextBlockFormat half = blockWith(doc, u"half"_s).blockFormat();
+        QCOMPARE(half.lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+        QCOMPARE(half.lineHeight(), 150.0);
+        QCOMPARE(blockWith(doc, u"exact"_s).blockFormat().lineHeightType(), int(QTextBlockFormat::FixedHeight));
+        QCOMPARE(blockWith(doc, u"exact"_s).blockFormat().lineHeight(), 20.0);
+        QCOMPARE(blockWith(doc, u"least"_s).blockFormat().lineHeightType(), int(QTextBlockFormat::MinimumHeight));
+        const QTextBlockFormat plain = blockWith(doc, u"plain"_s).blockFormat();
+        QCOMPARE(plain.leftMargin(), 0.0);
+        QVERIFY(!(plain.alignment() & (Qt::AlignHCenter | Qt::AlignRight)));
+    }
+
+    void pageBreakStaysWithItsParagraph()
+    {
+        QTextDocument doc;
+        QCOMPARE(rtf::read(R"({\rtf1\ansi a\page b\par c})", &doc).status, rtf::ReadResult::Ok);
+        QVERIFY(blockWith(doc, u"b"_s).blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+        QCOMPARE(blockWith(doc, u"c"_s).blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_Auto);
+    }
+
+    void tables_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QString>("cells");  // table by table: rows split by '/', cells by '|'
+        QTest::addColumn<QString>("text");
+        QTest::newRow("row definition first")
+            << QByteArray(R"({\rtf1\ansi before\par\trowd\cellx1000\cellx2000\pard\intbl a\cell b\cell\row)"
+                          R"(\trowd\cellx1000\cellx2000\pard\intbl c\cell d\par e\cell\row\pard after\par})")
+            << u"a|b/c|d\ne"_s << u"before\na\nb\nc\nd\ne\nafter"_s;
+        QTest::newRow("row definition last")
+            << QByteArray(R"({\rtf1\ansi\pard\intbl a\cell b\cell\trowd\cellx1000\cellx2000\row})")
+            << u"a|b"_s << u"\na\nb\n"_s;
+        QTest::newRow("two tables")
+            << QByteArray(R"({\rtf1\ansi\trowd\cellx1\pard\intbl a\cell\row\pard\par\trowd\cellx1\pard\intbl b\cell\row})")
+            << u"a;b"_s << u"\na\n\nb\n"_s;
+        QTest::newRow("nested")
+            << QByteArray(R"({\rtf1\ansi\trowd\cellx4000\cellx8000\pard\intbl outer\par)"
+                          R"(\pard\intbl\itap2 x\nestcell y\nestcell{\*\nesttableprops\trowd\cellx1\cellx2\nestrow}{\nonesttables\par})"
+                          R"(\pard\intbl\itap1 tail\cell right\cell\row})")
+            << u"outer\n[x|y]\ntail|right"_s << u"\nouter\nx\ny\ntail\nright\n"_s;
+    }
+
+    void tables()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QString, cells);
+        QFETCH(QString, text);
+        QTextDocument doc;
+        QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
+        QCOMPARE(doc.toPlainText(), text);
+        // Describe each top-level table as rows of cells; a nested table
+        // shows as [rows] inside its cell.
+        std::function<QString(QTextTable *)> describe = [&](QTextTable *t) {
+            QStringList rows;
+            for (int r = 0; r < t->rows(); ++r) {
+                QStringList cs;
+                for (int c = 0; c < t->columns(); ++c) {
+                    const QTextTableCell cell = t->cellAt(r, c);
+                    QStringList parts;
+                    for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                        if (auto *inner = qobject_cast<QTextTable *>(it.currentFrame()))
+                            parts << u'[' + describe(inner) + u']';
+                        else if (it.currentBlock().isValid() && !it.currentBlock().text().isEmpty())
+                            parts << it.currentBlock().text();
+                    }
+                    cs << parts.join(u'\n');
+                }
+                rows << cs.join(u'|');
+            }
+            return rows.join(u'/');
+        };
+        QStringList tables;
+        for (QTextFrame *f : doc.rootFrame()->childFrames())
+            if (auto *t = qobject_cast<QTextTable *>(f))
+                tables << describe(t);
+        QCOMPARE(tables.join(u';'), cells);
+    }
+
+    void hyperlinks()
+    {
+        QTextDocument doc;
+        const QByteArray rtf =
+            R"({\rtf1\ansi go {\field{\*\fldinst {HYPERLINK "https://example.com/a?b=1" }}{\fldrslt {\ul\cf1 there}}} and)"
+            R"( {\field{\*\fldinst HYPERLINK "file.htm" \\l "part"}{\fldrslt {\plain this}}} end})";
+        QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
+        QCOMPARE(doc.toPlainText(), u"go there and this end"_s);
+        QCOMPARE(formatOf(doc, u"there"_s).anchorHref(), u"https://example.com/a?b=1"_s);
+        QVERIFY(formatOf(doc, u"there"_s).isAnchor());
+        QCOMPARE(formatOf(doc, u"this"_s).anchorHref(), u"file.htm#part"_s);
+        QVERIFY(!formatOf(doc, u" end"_s).isAnchor());
+    }
+
+    void pictures()
+    {
+        const QByteArray png = encoded(sampleImage(40, 20), "PNG");
+        const QByteArray jpeg = encoded(sampleImage(30, 30), "JPEG");
+        const QByteArray wmf = sampleWmf();
+        const QByteArray rtf = "{\\rtf1\\ansi a{\\pict\\pngblip\\picw40\\pich20\\picwgoal1200\\pichgoal600 "
+            + png.toHex() + "}b{\\*\\shppict{\\pict\\jpegblip\\picscalex50\\picscaley200\\bin"
+            + QByteArray::number(jpeg.size()) + " " + jpeg + "}}{\\nonshppict{\\pict\\wmetafile8 "
+            + wmf.toHex() + "}}c{\\pict\\wmetafile8\\picw2540\\pich1270 " + wmf.toHex() + "}}";
+        QTextDocument doc;
+        QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
+        QCOMPARE(doc.toPlainText(), u"a\uFFFCb\uFFFCc\uFFFC"_s);
+        const QList<QTextImageFormat> pics = rtftest::pictures(doc);
+        QCOMPARE(pics.size(), 3);
+
+        QCOMPARE(picture::original(doc, pics[0]).bytes, png);
+        QCOMPARE(picture::original(doc, pics[0]).kind, picture::Kind::Png);
+        QCOMPARE(QSizeF(pics[0].width(), pics[0].height()), QSizeF(80, 40));  // twips / 15
+
+        QCOMPARE(picture::original(doc, pics[1]).bytes, jpeg);
+        QCOMPARE(picture::original(doc, pics[1]).kind, picture::Kind::Jpeg);
+        QCOMPARE(QSizeF(pics[1].width(), pics[1].height()), QSizeF(15, 60));  // scaled
+        QVERIFY(!doc.resource(QTextDocument::ImageResource, QUrl(pics[1].name())).value<QImage>().isNull());
+
+        // A metafile: drawn as a placeholder of its size (hundredths of a
+        // millimetre), its bytes kept.
+        QCOMPARE(picture::original(doc, pics[2]).bytes, wmf);
+        QCOMPARE(picture::original(doc, pics[2]).kind, picture::Kind::Wmf);
+        QCOMPARE(QSizeF(pics[2].width(), pics[2].height()), QSizeF(96, 48));
+        QVERIFY(!doc.resource(QTextDocument::ImageResource, QUrl(pics[2].name())).value<QImage>().isNull());
+    }
+
+    void damagedAndNotRtf()
+    {
+        QTextDocument doc;
+        const QByteArray cut = R"({\rtf1\ansi hello\par wor)";
+        rtf::ReadResult r = rtf::read(cut, &doc);
+        QCOMPARE(r.status, rtf::ReadResult::Damaged);
+        QCOMPARE(r.offset, qint64(cut.size()));
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(doc.toPlainText(), u"hello\nwor"_s);
+
+        r = rtf::read("{\\rtf1 {\\pict\\pngblip\\bin500 abc", &doc);
+        QCOMPARE(r.status, rtf::ReadResult::Damaged);
+
+        doc.setPlainText(u"keep me"_s);
+        r = rtf::read("just some text", &doc);
+        QCOMPARE(r.status, rtf::ReadResult::NotRtf);
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(doc.toPlainText(), u"keep me"_s);
+
+        QVERIFY(rtf::looksLikeRtf("\xEF\xBB\xBF \r\n{\\rtf1}"));
+        QCOMPARE(rtf::read("\xEF\xBB\xBF\n{\\rtf1\\ansi x}trailing", &doc).status, rtf::ReadResult::Ok);
+        QCOMPARE(doc.toPlainText(), u"x"_s);
+    }
+
+    // Hostile and broken input: each must load without a crash, a hang or
+    // runaway memory, and what was read must write out and read back.
+    void hostile_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::newRow("header only") << QByteArray("{\\rtf");
+        QTest::newRow("backslash at end") << QByteArray("{\\rtf1 \\");
+        QTest::newRow("bad hex") << QByteArray("{\\rtf1 \\'zz\\'4}");
+        QTest::newRow("deep groups") << "{\\rtf1 " + QByteArray(200000, '{') + "x" + QByteArray(200000, '}') + "}";
+        QTest::newRow("deep groups unclosed") << "{\\rtf1 " + QByteArray(200000, '{') + "x";
+        QTest::newRow("extra closing") << QByteArray("{\\rtf1 a}}}}}}");
+        QTest::newRow("binary larger than file") << QByteArray("{\\rtf1 {\\pict\\bin2147483647 ab}}");
+        QTest::newRow("negative binary") << QByteArray("{\\rtf1 {\\pict\\bin-5 ab}}");
+        QTest::newRow("huge uc") << QByteArray("{\\rtf1 \\uc2147483647\\u65 abc\\par def}");
+        QByteArray manyFonts = "{\\rtf1{\\fonttbl";
+        for (int i = 0; i < 20000; ++i)
+            manyFonts += "{\\f" + QByteArray::number(i * 7919) + "\\fcharset128 F;}";
+        QTest::newRow("absurd font table") << manyFonts + "}\\f7919 x}";
+        QTest::newRow("absurd colour table") << "{\\rtf1{\\colortbl" + QByteArray(500000, ';') + "}\\cf400000 x}";
+        QTest::newRow("long font name") << "{\\rtf1{\\fonttbl{\\f0 " + QByteArray(100000, 'n') + ";}}x}";
+        QTest::newRow("giant placeholder")
+            << QByteArray("{\\rtf1{\\pict\\wmetafile8\\picwgoal2147483647\\pichgoal2147483647 0102}}");
+        QTest::newRow("broken png") << QByteArray("{\\rtf1{\\pict\\pngblip 89504e470d0a1a0a0000}}");
+        QTest::newRow("broken dib") << QByteArray("{\\rtf1{\\pict\\dibitmap0 28000000ffffff7fffffff7f0100}}");
+        QTest::newRow("cells without table") << QByteArray("{\\rtf1 a\\cell b\\row\\nestcell\\nestrow c\\cell}");
+        QTest::newRow("deep itap") << QByteArray("{\\rtf1\\intbl\\itap99999 a\\nestcell\\nestrow\\pard b}");
+        QByteArray wide = "{\\rtf1\\pard\\intbl";
+        for (int i = 0; i < 2000; ++i)
+            wide += " c\\cell";
+        QTest::newRow("very wide row") << wide + "\\row}";
+        QTest::newRow("field without result") << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK}}{\\fldrslt x}}");
+        QTest::newRow("unclosed field instruction")
+            << "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"" + QByteArray(100000, 'u');
+        QTest::newRow("stray star") << QByteArray("{\\rtf1 a\\*\\b b{\\*}c}");
+        QTest::newRow("nul bytes") << QByteArray("{\\rtf1 a\0b\0\\par\0}", 17);
+        QTest::newRow("lone lead byte") << QByteArray("{\\rtf1\\ansicpg932 \\'82}");
+        QTest::newRow("lone surrogates") << QByteArray("{\\rtf1 \\u-10174?x\\u-8265?}");
+    }
+
+    void hostile()
+    {
+        QFETCH(QByteArray, rtf);
+        QTextDocument doc;
+        const rtf::ReadResult r = rtf::read(rtf, &doc);
+        QVERIFY(r.status != rtf::ReadResult::NotRtf);
+        QVERIFY(r.status == rtf::ReadResult::Ok || r.offset >= 0);
+        const QByteArray written = rtf::write(doc);
+        QTextDocument again;
+        QCOMPARE(rtf::read(written, &again).status, rtf::ReadResult::Ok);
+        QCOMPARE(again.toPlainText(), doc.toPlainText());
+    }
+
+    // Inputs the fuzzer once broke the reader with.
+    void fuzzRegressions_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QString dir = QFINDTESTDATA("fuzz-regressions");
+        const QStringList files = QDir(dir).entryList(QDir::Files, QDir::Name);
+        for (const QString &f : files)
+            QTest::newRow(qPrintable(f)) << dir + u'/' + f;
+        if (files.isEmpty())
+            QTest::newRow("none") << QString();
+    }
+
+    void fuzzRegressions()
+    {
+        QFETCH(QString, path);
+        if (path.isEmpty())
+            QSKIP("no fuzz regression files");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTextDocument doc;
+        const rtf::ReadResult r = rtf::read(file.readAll(), &doc);
+        if (r.status == rtf::ReadResult::NotRtf)
+            return;
+        QTextDocument again;
+        QCOMPARE(rtf::read(rtf::write(doc), &again).status, rtf::ReadResult::Ok);
+    }
+};
+
+QTEST_MAIN(TestRtfReader)
+#include "tst_rtf_reader.moc"
