@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-l10n-tools
   libx11-dev  # Caps Lock state read through XKB
+  # packaging
+  dpkg-dev file
   # running: the Qt platform plugins, SVG icons and Japanese fonts
   qt6-qpa-plugins libqt6svg6 fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   # testing under a real X server and looking at the result

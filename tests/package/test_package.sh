@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the Debian package, installs it on this machine, starts the
+# installed program under a real X server and waits for its main window.
+# usage: test_package.sh BUILD_DIR
+set -euo pipefail
+build=$1
+
+if [ "$(id -u)" -ne 0 ] && ! sudo -n true 2>/dev/null; then
+  echo "SKIP: installing a package needs root or password-less sudo"
+  exit 0
+fi
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo -n)
+
+cd "$build"
+rm -f petario_*.deb
+cpack -G DEB > cpack.log 2>&1 || { cat cpack.log; exit 1; }
+deb=$(ls petario_*.deb)
+echo "built $deb"
+
+# What the package says it needs: the Qt libraries, the SVG plugin, a font.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 fonts-ipafont-gothic; do
+  grep -q "$needed" <<<"$depends" || { echo "FAIL: Depends lacks $needed"; exit 1; }
+done
+
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
+trap '"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq petario >/dev/null 2>&1 || true' EXIT
+
+for f in /usr/bin/petario /usr/bin/petario-rtf /usr/share/applications/petario.desktop \
+         /usr/share/icons/hicolor/32x32/apps/petario.png /usr/share/icons/hicolor/scalable/apps/petario.svg; do
+  [ -e "$f" ] || { echo "FAIL: $f was not installed"; exit 1; }
+done
+grep -q '^Exec=petario$' /usr/share/applications/petario.desktop
+grep -q '^Categories=.*TextEditor' /usr/share/applications/petario.desktop
+
+# Start the installed program as the desktop entry does, and wait for its window.
+cd /tmp
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  /usr/bin/petario & pid=$!
+  if timeout 60 xdotool search --sync --onlyvisible --name "ペタリオ" >/dev/null; then
+    echo "the installed program shows its window"
+    kill $pid; wait $pid 2>/dev/null || true; exit 0
+  fi
+  kill $pid 2>/dev/null; exit 1
+' 
