@@ -240,7 +240,7 @@ QString hyperlinkTarget(const QString &instruction)
         if (s[i] == u'"') {
             ++i;
             while (i < s.size() && s[i] != u'"') {
-                if (s[i] == u'\\' && i + 1 < s.size() && s[i + 1] == u'\\')
+                if (s[i] == u'\\' && i + 1 < s.size() && (s[i + 1] == u'\\' || s[i + 1] == u'"'))
                     ++i;
                 arg += s[i++];
             }

@@ -38,11 +38,11 @@ const std::array<quint16, 65536> &cp932Table()
             if (u >= 0xD800 && u < 0xE000)
                 continue;
             const QChar ch(u);
+            // The encoder's error flag stays set once raised; its
+            // substitute, FC FC, is no Shift-JIS character.
             const QByteArray b = encoder.encode(QStringView(&ch, 1));
-            if (encoder.hasError()) {
-                encoder.resetState();
+            if (b == "\xFC\xFC")
                 continue;
-            }
             if (b.size() == 1 && b[0] != '?')
                 (*t)[u] = quint16(uchar(b[0]));
             else if (b.size() == 2)
@@ -272,7 +272,10 @@ void Writer::writeBlock(const QTextBlock &block, int depth)
     if (QTextList *list = block.textList()) {
         out_ += "{\\listtext ";
         uc_ = 1;
-        writeText(list->itemText(block));
+        const int style = list->format().style();
+        const bool bullet = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
+            || style == QTextListFormat::ListSquare;
+        writeText(bullet ? QStringView(u"\u2022") : QStringView(list->itemText(block)));
         out_ += "\\tab}";
     }
     writeRuns(block);
@@ -390,8 +393,9 @@ void Writer::writeRuns(const QTextBlock &block)
             if (!target.isEmpty()) {
                 out_ += "{\\field{\\*\\fldinst{HYPERLINK \"";
                 uc_ = 1;
+                // Field codes escape a backslash and a quote with a backslash.
                 QString escaped = target;
-                escaped.replace(u'\\', QLatin1String("\\\\")).replace(u'"', QLatin1String("%22"));
+                escaped.replace(u'\\', QLatin1String("\\\\")).replace(u'"', QLatin1String("\\\""));
                 writeText(escaped);
                 out_ += "\"}}{\\fldrslt";
             }
