@@ -37,6 +37,16 @@ void setBackground(QWidget *widget, const QColor &colour)
     widget->setAutoFillBackground(true);
 }
 
+void growToText(QLabel *label)
+{
+    QSize size = label->size();
+    if (label->wordWrap())
+        size.setHeight(qMax(size.height(), label->heightForWidth(size.width())));
+    else
+        size = size.expandedTo(label->sizeHint());
+    label->resize(size);
+}
+
 QFont designFont(double points)
 {
     QFont font;

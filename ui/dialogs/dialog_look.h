@@ -21,6 +21,10 @@ QLabel *label(QWidget *parent, const char *name, const QString &text,
 
 void setBackground(QWidget *widget, const QColor &colour);
 
+// Grows a label that is too small for its text in this desktop's face, so
+// nothing is cut off; a label that fits keeps the design's size.
+void growToText(QLabel *label);
+
 // The design's Gothic face at the given size, falling back to the Japanese
 // faces found on this desktop.
 QFont designFont(double points);

@@ -110,6 +110,10 @@ Form2::Form2()
     Label2 = dialog_look::label(this, "Label2", QStringLiteral("ペタリオ\u3000Rev 1.2"),
                                 2520, 1560, 1575, 495);
     Label2->setFont(dialog_look::designFont(11.25));
+    // The name and version read as one line: broken, "1.2" would sit alone on
+    // the second. Our Gothic face is a little wider than the design's; the
+    // label grows to its text and stays inside the frame.
+    Label2->setWordWrap(false);
     Label3 = dialog_look::label(this, "Label3", QStringLiteral("2026.12 リリース"),
                                 2880, 2400, 1815, 255);
     Label4 = dialog_look::label(this, "Label4",
@@ -117,6 +121,8 @@ Form2::Form2()
                                 360, 2760, 4095, 255);
     for (QLabel *label : {Label2, Label3, Label4})
         dialog_look::setBackground(label, light_cyan);
+    for (QLabel *label : {Label1, Label2, Label3, Label4})
+        dialog_look::growToText(label);
 
     // The frame is drawn over the labels' backgrounds, as a shape is.
     Shape1 = new RoundFrame(this);

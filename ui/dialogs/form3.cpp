@@ -67,11 +67,13 @@ Form3::Form3()
     Label4->setFont(dialog_look::designFont(14.25));
     dialog_look::setBackground(Label4, Qt::white);
 
+    for (QLabel *label : {Label1, Label2, Label3, Label4})
+        dialog_look::growToText(label);
+
     UpDown1 = new UpDown(this);
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
     UpDown1->setGeometry(dialog_look::rect(885, 630, 240, 375));
-    connect(UpDown1, &QSpinBox::valueChanged, this,
-            [this](int value) { Label4->setText(QString::number(value)); });
+    connect(UpDown1, &QSpinBox::valueChanged, this, &Form3::showValue);
 
     Command1 = new QPushButton(QStringLiteral("閉じる"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -88,8 +90,18 @@ void Form3::load()
     UpDown1->setMinimum(3);
     UpDown1->setMaximum(10);
     UpDown1->setValue(5);
-    Label4->setText(QString::number(UpDown1->value()));
+    showValue(UpDown1->value());
     UpDown1->setFocus();
+}
+
+void Form3::showValue(int minutes)
+{
+    Label4->setText(QString::number(minutes));
+    // "10" is wider than the design's box in our face: the box grows to the
+    // left, so it stays against the spinner.
+    const QRect design = dialog_look::rect(600, 660, 270, 315);
+    const int width = qMax(design.width(), Label4->sizeHint().width());
+    Label4->setGeometry(design.right() + 1 - width, design.top(), width, design.height());
 }
 
 void Form3::apply()

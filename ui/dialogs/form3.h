@@ -32,6 +32,7 @@ protected:
 private:
     Form3();
     void load();
+    void showValue(int minutes);
     void apply();
 
     QLabel *Label1;

@@ -1,7 +1,9 @@
-// A stand-in for a file manager: a window at the screen's top left that
-// starts a drag of the file named on the command line when pressed.
+// A stand-in for a file manager (or, given an .html file, a browser): a
+// window at the screen's top left that starts a drag of the file named on
+// the command line when pressed.
 #include <QApplication>
 #include <QDrag>
+#include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
@@ -22,8 +24,15 @@ protected:
             return;
         pressed_ = false;
         auto *data = new QMimeData;
-        data->setUrls({QUrl::fromLocalFile(path_)});
-        data->setText(path_);
+        QFile page(path_);
+        if (path_.endsWith(QLatin1String(".html")) && page.open(QIODevice::ReadOnly)) {
+            // A browser's selection: the page's HTML beside its text.
+            data->setHtml(QString::fromUtf8(page.readAll()));
+            data->setText(path_);
+        } else {
+            data->setUrls({QUrl::fromLocalFile(path_)});
+            data->setText(path_);
+        }
         auto *drag = new QDrag(this);
         drag->setMimeData(data);
         const Qt::DropAction action = drag->exec(Qt::CopyAction);

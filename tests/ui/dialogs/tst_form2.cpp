@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TestForm2 : public QObject
 {
     Q_OBJECT
@@ -49,6 +51,16 @@ private Q_SLOTS:
             QCOMPARE(label(name)->palette().color(QPalette::Window), QColor(192, 255, 255));
         for (QWidget *w : form->findChildren<QWidget *>())
             QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+
+        // Every label shows its whole text in the design's face.
+        for (QLabel *l : form->findChildren<QLabel *>()) {
+            if (l->text().isEmpty())
+                continue;
+            const int needed = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+            QVERIFY2(needed <= l->height() + 1, qPrintable(l->objectName() + u" is cut off: "_s + QString::number(needed)));
+            if (!l->wordWrap())
+                QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(l->objectName() + u" is cut off"_s));
+        }
 
         QLabel *image = form->picture();
         QCOMPARE(image->geometry(), QRect(16, 32, 100, 143));

@@ -33,6 +33,8 @@ void waitGone(QPointer<Form3> &form)
 
 } // namespace
 
+using namespace Qt::StringLiterals;
+
 class TestForm3 : public QObject
 {
     Q_OBJECT
@@ -79,6 +81,16 @@ private Q_SLOTS:
         QCOMPARE(form->closeButton()->geometry(), QRect(126, 42, 46, 25));
         // The spinner is the buddy: it sits against the label's right edge.
         QVERIFY(qAbs(spin->geometry().left() - form->valueLabel()->geometry().right()) <= 2);
+        // Every label shows its whole text in the design's face.
+        for (QLabel *l : form->findChildren<QLabel *>()) {
+            if (l->text().isEmpty())
+                continue;
+            const int needed = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+            QVERIFY2(needed <= l->height() + 1, qPrintable(l->objectName() + u" is cut off"_s));
+            if (!l->wordWrap())
+                QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(l->objectName() + u" is cut off"_s));
+        }
+
         // Tab order: the spinner, then the button.
         QVERIFY(QTest::qWaitForWindowActive(form));
         QCOMPARE(QApplication::focusWidget(), spin);
@@ -113,6 +125,9 @@ private Q_SLOTS:
             clickArrow(form->upDown(), QStyle::SC_SpinBoxDown);
         QCOMPARE(form->upDown()->value(), minutes);
         QCOMPARE(form->valueLabel()->text(), QString::number(minutes));
+        QVERIFY2(form->valueLabel()->sizeHint().width() <= form->valueLabel()->width(),
+                 "the minutes are cut off");
+        QVERIFY(qAbs(form->upDown()->geometry().left() - form->valueLabel()->geometry().right()) <= 2);
         QCOMPARE(save_limit, 123); // nothing is applied while the dialog is open
         QTest::mouseClick(form->closeButton(), Qt::LeftButton);
         QCOMPARE(save_limit, minutes * 60);
