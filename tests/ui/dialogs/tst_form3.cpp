@@ -60,7 +60,9 @@ private Q_SLOTS:
         QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(!form->parentWidget());
-        QVERIFY(!form->windowIcon().isNull());
+        // The program's icon, drawn at the sizes a desktop asks for.
+        for (int side : {16, 32, 48})
+            QCOMPARE(form->windowIcon().pixmap(side).size(), QSize(side, side));
 
         QSpinBox *spin = form->upDown();
         QCOMPARE(spin->minimum(), 3);
