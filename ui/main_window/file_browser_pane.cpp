@@ -1,5 +1,6 @@
 #include "file_browser_pane.h"
 
+#include <QCollator>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -8,6 +9,7 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QSet>
+#include <QSortFilterProxyModel>
 #include <QStorageInfo>
 #include <QTreeView>
 
@@ -60,6 +62,26 @@ private:
     std::function<void()> reload_;
 };
 
+// Names in the order people read them: case aside, numbers by value.
+class NameOrder : public QSortFilterProxyModel
+{
+public:
+    explicit NameOrder(QObject *parent) : QSortFilterProxyModel(parent)
+    {
+        collator_.setCaseSensitivity(Qt::CaseInsensitive);
+        collator_.setNumericMode(true);
+    }
+
+protected:
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override
+    {
+        return collator_.compare(left.data().toString(), right.data().toString()) < 0;
+    }
+
+private:
+    QCollator collator_;
+};
+
 } // namespace
 
 QList<FileBrowserPane::Drive> FileBrowserPane::drives()
@@ -103,6 +125,7 @@ FileBrowserPane::FileBrowserPane(QWidget *parent, FolderCheck canList)
       File1(new QListView(parent)),
       dirModel_(new QFileSystemModel(this)),
       fileModel_(new QFileSystemModel(this)),
+      fileOrder_(new NameOrder(this)),
       canList_(canList ? std::move(canList) : FolderCheck(listable))
 {
     Drive1->setObjectName(QStringLiteral("Drive1"));
@@ -116,6 +139,7 @@ FileBrowserPane::FileBrowserPane(QWidget *parent, FolderCheck canList)
     // folder never holds up the window.
     dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     dirModel_->setRootPath(QString());
+    dirModel_->sort(0);
     Dir1->setModel(dirModel_);
     Dir1->setHeaderHidden(true);
     for (int column = 1; column < dirModel_->columnCount(); ++column)
@@ -135,7 +159,11 @@ FileBrowserPane::FileBrowserPane(QWidget *parent, FolderCheck canList)
     fileModel_->setFilter(QDir::Files);
     fileModel_->setNameFilters(patterns);
     fileModel_->setNameFilterDisables(false);
-    File1->setModel(fileModel_);
+    // Sorted by name here: the model leaves files it learns of late where
+    // they came in.
+    fileOrder_->setSourceModel(fileModel_);
+    fileOrder_->sort(0);
+    File1->setModel(fileOrder_);
     File1->setSelectionMode(QAbstractItemView::SingleSelection);
     File1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(File1, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -159,7 +187,7 @@ QString FileBrowserPane::fileName() const
     const QModelIndex index = File1->currentIndex();
     if (!index.isValid() || !File1->selectionModel()->isSelected(index))
         return {};
-    return fileModel_->fileName(index);
+    return fileModel_->fileName(fileOrder_->mapToSource(index));
 }
 
 void FileBrowserPane::refresh()
@@ -169,6 +197,11 @@ void FileBrowserPane::refresh()
     const QFileInfoList files = QDir(folder_).entryInfoList(patterns, QDir::Files);
     for (const QFileInfo &file : files)
         fileModel_->index(file.absoluteFilePath());
+}
+
+QString FileBrowserPane::filePath() const
+{
+    return fileModel_->filePath(fileOrder_->mapToSource(File1->rootIndex()));
 }
 
 bool FileBrowserPane::setFolder(const QString &path)
@@ -191,7 +224,7 @@ bool FileBrowserPane::setFolder(const QString &path)
 
     File1->clearSelection();
     fileModel_->setRootPath(clean);
-    File1->setRootIndex(fileModel_->index(clean));
+    File1->setRootIndex(fileOrder_->mapFromSource(fileModel_->index(clean)));
     File1->setCurrentIndex(QModelIndex());
 
     const int drive = driveIndexFor(clean);

@@ -14,6 +14,7 @@ class QComboBox;
 class QFileSystemModel;
 class QListView;
 class QModelIndex;
+class QSortFilterProxyModel;
 class QTreeView;
 class QWidget;
 
@@ -42,6 +43,8 @@ public:
     QTreeView *folderList() const { return Dir1; }
     QListView *fileList() const { return File1; }
     QFileSystemModel *fileModel() const { return fileModel_; }
+    // The folder the file list shows.
+    QString filePath() const;
 
     // The folders with the user's files: mounted volumes, less the file
     // systems of the kernel and of packages, with the root and the home
@@ -81,6 +84,7 @@ private:
     QListView *File1;
     QFileSystemModel *dirModel_;
     QFileSystemModel *fileModel_;
+    QSortFilterProxyModel *fileOrder_;
     FolderCheck canList_;
     QList<Drive> drives_;
     QHash<QString, QString> lastFolder_;  // drive root -> last folder shown there

@@ -24,12 +24,11 @@ void writeFile(const QString &path, const QByteArray &bytes = QByteArray("x"))
 // The names the file list shows, once its folder is read.
 QStringList shownFiles(FileBrowserPane &pane)
 {
-    QFileSystemModel *model = pane.fileModel();
+    QAbstractItemModel *model = pane.fileList()->model();
     const QModelIndex root = pane.fileList()->rootIndex();
     QStringList names;
     for (int row = 0; row < model->rowCount(root); ++row)
-        names << model->fileName(model->index(row, 0, root));
-    names.sort();
+        names << model->index(row, 0, root).data().toString();
     return names;
 }
 
@@ -48,14 +47,9 @@ void waitLoaded(FileBrowserPane &pane, const QString &folder)
 
 QModelIndex fileIndex(FileBrowserPane &pane, const QString &name)
 {
-    QFileSystemModel *model = pane.fileModel();
-    const QModelIndex root = pane.fileList()->rootIndex();
-    for (int row = 0; row < model->rowCount(root); ++row) {
-        const QModelIndex index = model->index(row, 0, root);
-        if (model->fileName(index) == name)
-            return index;
-    }
-    return {};
+    const QStringList names = shownFiles(pane);
+    const int row = int(names.indexOf(name));
+    return row < 0 ? QModelIndex() : pane.fileList()->model()->index(row, 0, pane.fileList()->rootIndex());
 }
 
 int driveRow(FileBrowserPane &pane, const QString &root)
@@ -95,9 +89,9 @@ private Q_SLOTS:
         waitLoaded(pane, a_);
         // Folders, hidden files and other kinds stay out; the patterns match
         // whatever the case of the name.
-        QTRY_COMPARE(shownFiles(pane), QStringList({QStringLiteral("UPPER.SSF"), QStringLiteral("notes.txt"),
-                                                     QStringLiteral("old.doc"), QStringLiteral("page.htm"),
-                                                     QStringLiteral("page.html"), QStringLiteral("メモ.ssf")}));
+        QTRY_COMPARE(shownFiles(pane), QStringList({QStringLiteral("notes.txt"), QStringLiteral("old.doc"),
+                                                     QStringLiteral("page.htm"), QStringLiteral("page.html"),
+                                                     QStringLiteral("UPPER.SSF"), QStringLiteral("メモ.ssf")}));
         QCOMPARE(pane.fileList()->selectionMode(), QAbstractItemView::SingleSelection);
     }
 
@@ -124,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         waitLoaded(pane, b_);
         QTRY_COMPARE(shownFiles(pane), QStringList{QStringLiteral("b.ssf")});
-        QCOMPARE(pane.fileModel()->filePath(pane.fileList()->rootIndex()), b_);
+        QCOMPARE(pane.filePath(), b_);
     }
 
     // A folder that can't be listed leaves both lists where they were, and
@@ -139,7 +133,7 @@ private Q_SLOTS:
         pane.folderList()->setCurrentIndex(model->index(locked_));
         QCOMPARE(pane.folderPath(), a_);
         QCOMPARE(model->filePath(pane.folderList()->currentIndex()), a_);
-        QCOMPARE(pane.fileModel()->filePath(pane.fileList()->rootIndex()), a_);
+        QCOMPARE(pane.filePath(), a_);
 
         pane.folderList()->setCurrentIndex(model->index(b_));
         QCOMPARE(pane.folderPath(), b_);
@@ -174,7 +168,7 @@ private Q_SLOTS:
 
         QVERIFY(pane.chooseDrive(homeRow));
         QCOMPARE(pane.folderPath(), home);
-        QCOMPARE(pane.fileModel()->filePath(pane.fileList()->rootIndex()), home);
+        QCOMPARE(pane.filePath(), home);
 
         QVERIFY(pane.chooseDrive(root));
         QCOMPARE(pane.folderPath(), a_ + QStringLiteral("/sub"));
@@ -197,16 +191,17 @@ private Q_SLOTS:
     void refreshShowsANewFileAtOnce()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath(QStringLiteral("first.ssf")));
+        writeFile(dir.filePath(QStringLiteral("b.ssf")));
         FileBrowserPane pane(&host_);
         QVERIFY(pane.setFolder(dir.path()));
         waitLoaded(pane, dir.path());
-        QTRY_COMPARE(shownFiles(pane), QStringList{QStringLiteral("first.ssf")});
+        QTRY_COMPARE(shownFiles(pane), QStringList{QStringLiteral("b.ssf")});
 
-        writeFile(dir.filePath(QStringLiteral("second.ssf")));
-        writeFile(dir.filePath(QStringLiteral("second.bak")));
+        // In its place by name, too.
+        writeFile(dir.filePath(QStringLiteral("a.ssf")));
+        writeFile(dir.filePath(QStringLiteral("a.bak")));
         pane.refresh();
-        QCOMPARE(shownFiles(pane), QStringList({QStringLiteral("first.ssf"), QStringLiteral("second.ssf")}));
+        QCOMPARE(shownFiles(pane), QStringList({QStringLiteral("a.ssf"), QStringLiteral("b.ssf")}));
     }
 
     // The whole road: the user saves into the shown folder, the file shows
