@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -113,6 +114,29 @@ private Q_SLOTS:
         QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(150, 70));
         QTest::qWait(20);
         QVERIFY(!form.isNull());
+    }
+
+    // The program ends when its last window goes: an open About box is one.
+    void keepsTheProgramRunning()
+    {
+        QWidget main;
+        main.show();
+        QPointer<Form2> form = Form2::showForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        bool openAfterMain = false;
+        QTimer::singleShot(0, &main, &QWidget::close);
+        QTimer::singleShot(200, form, [&] {
+            openAfterMain = true;
+            QTest::mouseClick(form->picture(), Qt::LeftButton, {}, QPoint(50, 70));
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(10000);
+        // Ends when the last window closes.
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY2(openAfterMain, "the program ended with the About box open");
+        QVERIFY(form.isNull() || !form->isVisible());
     }
 
     void showingTwiceGivesOneWindow()
