@@ -73,7 +73,37 @@ int px(int twips)
 
 } // namespace
 
-const QStringList Form1::toolbarKeys = {key_new, key_open, key_save, key_settings, key_font, key_exit};
+// Calls back when Caps Lock may have changed: its key anywhere in the
+// program, or the program coming back to the front.
+class CapsLockWatch : public QObject
+{
+public:
+    explicit CapsLockWatch(std::function<void()> changed) : changed_(std::move(changed))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_CapsLock)
+                changed_();
+            break;
+        case QEvent::ApplicationStateChange:
+            changed_();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> changed_;
+};
 
 Form1::Form1(const Form1Seams &seams, QWidget *parent)
     : QMainWindow(parent),
@@ -141,7 +171,7 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
 
 Form1::~Form1()
 {
-    qApp->removeEventFilter(this);
+    capsWatch_.reset();
     Timer1.setInterval(0);
 }
 
@@ -243,7 +273,7 @@ void Form1::createStatusBar()
                                 : QStringLiteral("挿入モード（Insert キーで上書きモードに切り替わります）"));
     });
 
-    qApp->installEventFilter(this);
+    capsWatch_ = std::make_unique<CapsLockWatch>([this] { updateCapsLock(); });
     updateCapsLock();
 }
 
@@ -328,14 +358,6 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
         if (const auto hint = hints_.constFind(watched); hint != hints_.cend())
             hint_->setText(*hint);
-        break;
-    case QEvent::KeyRelease:
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_CapsLock)
-            updateCapsLock();
-        break;
-    case QEvent::ApplicationActivate:
-        updateCapsLock();
         break;
     default:
         break;

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class CapsLockWatch;
 class FileBrowserPane;
 class FileDialogs;
 class MessageBox;
@@ -77,9 +78,6 @@ public:
     // The close box and Exit end here.
     void unload() override;
 
-    // The keys of the toolbar's buttons, in their order (separators left out).
-    static const QStringList toolbarKeys;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -127,4 +125,5 @@ private:
     bool inCloseBox_ = false;  // the close box runs Exit
     bool exitAgreed_ = false;
     bool closed_ = false;      // the window is going: nothing may restart the clock
+    std::unique_ptr<CapsLockWatch> capsWatch_;
 };

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QFontInfo>
+#include <QLabel>
 #include <QListView>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -88,6 +89,8 @@ private Q_SLOTS:
         QCOMPARE(form->timer().interval(), 1000);
         QCOMPARE(save_limit, 300);
         QVERIFY(form->editor()->toPlainText().isEmpty());
+        QCOMPARE(form->document().text_change, qint16(0));
+        QCOMPARE(form->hintPanel()->text(), QString());
         const Qt::WindowFlags flags = form->windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowMaximizeButtonHint);
