@@ -105,7 +105,7 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
 {
     // Insert alone switches typing over on and off; with Shift or Ctrl it
     // stays paste and copy.
-    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+    if (event->key() == Qt::Key_Insert && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         setOverwriteMode(!overwriteMode());
         Q_EMIT overwriteModeToggled(overwriteMode());
         event->accept();
