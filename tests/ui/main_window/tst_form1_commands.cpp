@@ -1,11 +1,13 @@
 #include "document.h"
 #include "file_browser_pane.h"
+#include "form2.h"
 #include "form3.h"
 #include "help_window.h"
 #include "main_window_fakes.h"
 #include "rich_text_box.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
@@ -61,6 +63,17 @@ QList<QTextCharFormat> charFormats(QTextDocument *doc)
         }
     }
     return formats;
+}
+
+// The program's visible top-level windows of one kind.
+template <typename T>
+QList<T *> shownWindows()
+{
+    QList<T *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            found << t;
+    return found;
 }
 
 QString shownTexts(const FakeMessageBox &messages)
@@ -304,6 +317,28 @@ private Q_SLOTS:
         QCOMPARE(save_limit, 300);  // written by the settings window itself
     }
 
+    // The real settings window and About box, opened from the main window.
+    void realSecondaryWindows()
+    {
+        QPointer<Form1> form = new Form1;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        // Pressed twice: one window; closing it starts the clock again.
+        form->toolbarButtonClick(QStringLiteral("オートセーバー設定"));
+        form->toolbarButtonClick(QStringLiteral("オートセーバー設定"));
+        QCOMPARE(shownWindows<Form3>().size(), 1);
+        QCOMPARE(form->timer().interval(), 0);
+        QPointer<Form3> settings = shownWindows<Form3>().first();
+        QVERIFY(!settings->parentWidget());
+        settings->close();
+        QCOMPARE(form->timer().interval(), 1000);
+
+        form->findChild<QAction *>(QStringLiteral("mnu_ver"))->trigger();
+        QCOMPARE(shownWindows<Form2>().size(), 1);
+        QVERIFY(form->isVisible());  // modeless: the main window stays usable
+        delete form.data();
+    }
+
     void helpWindowDoesNotKeepTheProgramRunning()
     {
         FakedForm1 form;
@@ -372,6 +407,12 @@ private Q_SLOTS:
         QVERIFY(!form->insertPanel()->isEnabled());
         QTest::keyClicks(editor, QStringLiteral("y"));
         QCOMPARE(editor->toPlainText(), QStringLiteral("xyいう"));
+
+        // With Shift it stays paste, and the mode is left alone.
+        QGuiApplication::clipboard()->setText(QStringLiteral("貼"));
+        QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("xy貼いう"));
+        QVERIFY(!editor->overwriteMode());
     }
 
     void capsPanelGreyedWhereUnknown()
