@@ -190,6 +190,9 @@ class TestClippings : public QObject
         picture::Kind storedKind;
         QVERIFY(picture::sniff(stored.bytes, &storedKind));
         QCOMPARE(stored.kind, storedKind);
+        // A lossy photo stays a photo format; everything else keeps every pixel.
+        const bool lossyWebp = offered.startsWith("RIFF") && offered.mid(12, 4) == "VP8 ";
+        QCOMPARE(storedKind, lossyWebp ? picture::Kind::Jpeg : picture::Kind::Png);
         if (storedKind == picture::Kind::Jpeg)
             QCOMPARE(decoded(stored.bytes).size(), decoded(offered).size());
         else
