@@ -500,6 +500,25 @@ bool hasImageData(const QMimeData *source)
     return false;
 }
 
+QList<QUrl> offeredUrls(const QMimeData *source)
+{
+    if (source->hasUrls())
+        return source->urls();
+    // Some file managers copy files only in a list of their own: "copy" or
+    // "cut", then one address a line.
+    const QString gnomeFiles = u"x-special/gnome-copied-files"_s;
+    QList<QUrl> urls;
+    if (source->hasFormat(gnomeFiles)) {
+        const QList<QByteArray> lines = source->data(gnomeFiles).split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QUrl url = QUrl::fromEncoded(lines[i].trimmed());
+            if (url.isValid() && !url.isEmpty())
+                urls.append(url);
+        }
+    }
+    return urls;
+}
+
 void insertUrls(QTextEdit *editor, QTextCursor &cursor, const QList<QUrl> &urls)
 {
     bool first = true;
@@ -691,7 +710,7 @@ bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source)
         }
     }
 
-    const QList<QUrl> urls = source->hasUrls() ? source->urls() : QList<QUrl>();
+    const QList<QUrl> urls = offeredUrls(source);
     const bool allLocal = !urls.isEmpty() && std::all_of(urls.cbegin(), urls.cend(), [](const QUrl &u) {
         return u.isLocalFile();
     });
@@ -725,7 +744,8 @@ bool canInsert(const QMimeData *source)
         return false;
     if (dynamic_cast<const SelectionData *>(source))
         return true;
-    if (source->hasHtml() || source->hasText() || source->hasUrls() || hasImageData(source))
+    if (source->hasHtml() || source->hasText() || !offeredUrls(source).isEmpty()
+        || hasImageData(source))
         return true;
     const QStringList formats = source->formats();
     for (const QString &format : formats) {

@@ -242,6 +242,9 @@ private Q_SLOTS:
         addCase("other file", {{u"text/uri-list"_s, notesUri}}, u"メモ 1.txt"_s, {notesLink}, {});
         addCase("several files", {{u"text/uri-list"_s, jpegUri + notesUri + pngUri}},
                 pic + u"\nメモ 1.txt\n"_s + pic, {notesLink}, {jpeg_, png_});
+        addCase("files copied in a file manager",
+                {{u"x-special/gnome-copied-files"_s, "copy\n" + jpegUri.trimmed() + "\n" + notesUri.trimmed()}},
+                pic + u"\nメモ 1.txt"_s, {notesLink}, {jpeg_});
         addCase("web address", {{u"text/uri-list"_s, "https://example.org/page?q=1\r\n"}},
                 u"https://example.org/page?q=1"_s,
                 {u"https://example.org/page?q=1 -> https://example.org/page?q=1"_s}, {});
