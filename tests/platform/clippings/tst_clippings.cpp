@@ -259,6 +259,10 @@ private Q_SLOTS:
                 {u"a link -> https://example.org/"_s,
                  u"https://example.org/remote.png -> https://example.org/remote.png"_s},
                 {png_, jpeg_});
+        addCase("linked picture",
+                {{u"text/html"_s, "<p>see <a href=\"https://example.org/big\"><img src=\"data:image/jpeg;base64,"
+                                      + jpeg_.toBase64() + "\"></a></p>"}},
+                u"see "_s + pic, {QString(pic) + u" -> https://example.org/big"_s}, {jpeg_});
         addCase("web page in UTF-16",
                 {{u"text/html"_s, QByteArray(reinterpret_cast<const char *>(u"<p>ウェブ <i>page</i></p>"),
                                              sizeof(u"<p>ウェブ <i>page</i></p>") - 2)}},
