@@ -212,13 +212,178 @@ bool PictureData::take(QByteArray *bytes, picture::Kind *kind, QSizeF *displaySi
         h = own.height();
     }
     if (w > 0 && h > 0) {
-        w *= (scalex_ > 0 ? scalex_ : 100) / 100.0;
-        h *= (scaley_ > 0 ? scaley_ : 100) / 100.0;
+        // Kept to whole twips, so that writing the size and reading it back
+        // gives the same size.
+        w = qRound(w * 15 * (scalex_ > 0 ? scalex_ : 100) / 100.0) / 15.0;
+        h = qRound(h * 15 * (scaley_ > 0 ? scaley_ : 100) / 100.0) / 15.0;
         *displaySize = QSizeF(clampedPixels(w), clampedPixels(h));
     } else {
         *displaySize = metafile ? QSizeF(32, 32) : QSizeF();
     }
     return true;
+}
+
+// ---- lists
+
+void ListTable::beginList()
+{
+    inOverride_ = false;
+    if (lists_.size() < kMaxLists)
+        lists_.append(List{});
+}
+
+void ListTable::beginLevel()
+{
+    if (!lists_.isEmpty() && lists_.last().levels.size() < kMaxLevels)
+        lists_.last().levels.append(Level{});
+}
+
+void ListTable::setListId(int id)
+{
+    if (inOverride_)
+        overrideListId_ = id;
+    else if (!lists_.isEmpty())
+        lists_.last().id = id;
+}
+
+void ListTable::setFormat(int nfc)
+{
+    if (!lists_.isEmpty() && !lists_.last().levels.isEmpty())
+        lists_.last().levels.last().format = nfc;
+}
+
+void ListTable::setStartAt(int n)
+{
+    if (!lists_.isEmpty() && !lists_.last().levels.isEmpty())
+        lists_.last().levels.last().startAt = n;
+}
+
+void ListTable::setFollow(int follow)
+{
+    if (!lists_.isEmpty() && !lists_.last().levels.isEmpty())
+        lists_.last().levels.last().follow = follow;
+}
+
+void ListTable::addLevelText(QChar c)
+{
+    if (!lists_.isEmpty() && !lists_.last().levels.isEmpty() && lists_.last().levels.last().text.size() < 64)
+        lists_.last().levels.last().text.append(c);
+}
+
+void ListTable::beginOverride()
+{
+    inOverride_ = true;
+    overrideListId_ = 0;
+}
+
+void ListTable::setOverrideListId(int id)
+{
+    overrideListId_ = id;
+}
+
+void ListTable::setOverrideNumber(int ls)
+{
+    if (overrides_.size() < kMaxLists)
+        overrides_.insert(ls, overrideListId_);
+}
+
+const ListTable::List *ListTable::listFor(int ls) const
+{
+    const auto it = overrides_.constFind(ls);
+    if (it == overrides_.constEnd())
+        return nullptr;
+    for (const List &l : lists_)
+        if (l.id == it.value() && !l.levels.isEmpty())
+            return &l;
+    return nullptr;
+}
+
+bool ListTable::knows(int ls) const
+{
+    return listFor(ls) != nullptr;
+}
+
+namespace {
+
+QString roman(int n, bool upper)
+{
+    if (n <= 0 || n >= 4000)
+        return QString::number(n);
+    static const struct { int v; const char *s; } parts[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
+        {50, "l"}, {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
+    QString out;
+    for (const auto &p : parts)
+        while (n >= p.v) {
+            out += QLatin1String(p.s);
+            n -= p.v;
+        }
+    return upper ? out.toUpper() : out;
+}
+
+QString letters(int n, bool upper)
+{
+    if (n <= 0)
+        return QString::number(n);
+    // a..z, then aa..zz, as word processors count.
+    const QChar c(char16_t((upper ? 'A' : 'a') + (n - 1) % 26));
+    return QString((n - 1) / 26 + 1, c);
+}
+
+QString number(int n, int format)
+{
+    switch (format) {
+    case 1: return roman(n, true);
+    case 2: return roman(n, false);
+    case 3: return letters(n, true);
+    case 4: return letters(n, false);
+    case 22: return n < 10 ? u'0' + QString::number(n) : QString::number(n);
+    default: return QString::number(n);
+    }
+}
+
+} // namespace
+
+QString ListTable::nextLabel(int ls, int level)
+{
+    const List *list = listFor(ls);
+    if (!list)
+        return {};
+    level = qBound(0, level, int(list->levels.size()) - 1);
+    QList<int> &counts = counts_[ls];
+    if (counts.size() < kMaxLevels) {
+        for (int k = int(counts.size()); k < kMaxLevels; ++k)
+            counts.append(k < list->levels.size() ? list->levels.at(k).startAt - 1 : 0);
+    }
+    ++counts[level];
+    for (int k = level + 1; k < kMaxLevels; ++k)
+        counts[k] = k < list->levels.size() ? list->levels.at(k).startAt - 1 : 0;
+
+    const Level &l = list->levels.at(level);
+    if (l.format == 255)
+        return {};
+    QString label;
+    const QString &text = l.text;
+    // The first character is the length of the rest.
+    const int length = text.isEmpty() ? 0 : qMin(int(text.at(0).unicode()), int(text.size()) - 1);
+    bool placeholder = false;
+    for (int i = 1; i <= length; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c < kMaxLevels) {
+            placeholder = true;
+            if (l.format != 23)
+                label += number(counts.value(c), c < list->levels.size() ? list->levels.at(c).format : 0);
+        } else if (c >= 0xF020 && c <= 0xF0FF) {
+            label += QChar(symbolFontChar(uchar(c - 0xF000)));  // a Symbol-font bullet
+        } else {
+            label += QChar(c);
+        }
+    }
+    if (l.format == 23 && (placeholder || label.trimmed().isEmpty()))
+        label = QStringLiteral("\u2022");
+    if (label.isEmpty())
+        return {};
+    return label + (l.follow == 0 ? QStringLiteral("\t") : l.follow == 1 ? QStringLiteral(" ") : QString());
 }
 
 // ---- fields

@@ -93,6 +93,55 @@ private:
     int highNibble_ = -1;
 };
 
+// \listtable and \listoverridetable: how each list numbers its paragraphs.
+// A paragraph names its list with \lsN and its level with \ilvlN; the label
+// is made from the level's text, in which characters 0 to 8 stand for the
+// current numbers of levels 1 to 9.
+class ListTable
+{
+public:
+    static constexpr int kMaxLists = 1024;
+    static constexpr int kMaxLevels = 9;
+
+    void beginList();
+    void beginLevel();
+    void setListId(int id);
+    void setFormat(int nfc);
+    void setStartAt(int n);
+    void setFollow(int follow);
+    void addLevelText(QChar c);
+    void beginOverride();
+    void setOverrideListId(int id);
+    void setOverrideNumber(int ls);
+
+    bool knows(int ls) const;
+    // The next label of a list paragraph, with what follows it (a tab or a
+    // space), advancing the list's count.
+    QString nextLabel(int ls, int level);
+
+private:
+    struct Level
+    {
+        int format = 0;     // \levelnfc
+        int startAt = 1;
+        int follow = 0;     // 0 tab, 1 space, 2 nothing
+        QString text;
+    };
+    struct List
+    {
+        int id = 0;
+        QList<Level> levels;
+    };
+
+    const List *listFor(int ls) const;
+
+    QList<List> lists_;
+    QHash<int, int> overrides_;        // \ls -> \listid
+    QHash<int, QList<int>> counts_;    // \ls -> the current number of each level
+    int overrideListId_ = 0;
+    bool inOverride_ = false;
+};
+
 // The target of a HYPERLINK field instruction, empty for any other field.
 QString hyperlinkTarget(const QString &instruction);
 

@@ -25,6 +25,7 @@ struct CharState
     int background = -1;
     int highlight = -1;
     int link = -1;       // index into the reader's link targets
+    int label = 0;       // text of a \listtext list label
 
     bool operator==(const CharState &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
     bool operator!=(const CharState &o) const { return !(*this == o); }
@@ -48,6 +49,8 @@ struct ParaState
     int inTable = 0;
     int tableDepth = 1;      // \itap, for paragraphs in a table
     int pageBreakBefore = 0;
+    int list = 0;            // \ls: the list the paragraph belongs to, 0 for none
+    int listLevel = 0;       // \ilvl
 
     // How deep in tables the paragraph sits: 0 outside any table.
     int level() const { return inTable ? qMax(1, tableDepth) : 0; }
@@ -66,6 +69,9 @@ enum class Destination : quint8 {
     Picture,
     FieldInstruction,
     Upr,         // the ANSI half of \upr: skipped up to its \ud part
+    ListTable,
+    ListOverrideTable,
+    LevelText,   // a list level's label template
     Skip,        // anything else that is not shown
 };
 

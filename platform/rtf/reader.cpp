@@ -12,7 +12,8 @@ enum class Word {
     Ansi, Mac, Pc, Pca, AnsiCpg, Deff,
     // destinations
     FontTbl, ColorTbl, SkipDestination, Pict, Field, FldInst, FldRslt, Upr, Ud,
-    BodyDestination, ListLabel,
+    BodyDestination, ListLabel, ListTbl, ListOverrideTbl, List, ListLevel, LevelText, ListOverride,
+    ListId, LevelNfc, LevelStartAt, LevelFollow, Ls, Ilvl,
     // font and colour tables
     F, FCharset, Cpg, Red, Green, Blue,
     // characters
@@ -48,23 +49,28 @@ const QHash<QByteArray, WordInfo> &words()
                                  "atnauthor", "atndate", "atnparent", "atntime", "atrfstart", "atrfend",
                                  "nonshppict", "objdata", "objclass", "objname", "objalias", "objsect",
                                  "pn", "pntxta", "pntxtb", "xe", "tc", "txe", "rxe", "bkmkstart",
-                                 "bkmkend", "template", "revtbl", "listtable", "listoverridetable",
-                                 "filetbl", "private", "nonesttables", "ftnsep", "ftnsepc", "aftnsep",
+                                 "bkmkend", "template", "revtbl",
+                                 "filetbl", "private", "nonesttables", "levelnumbers", "ftnsep", "ftnsepc", "aftnsep",
                                  "aftnsepc", "ftncn", "aftncn", "do", "datafield", "shpinst", "shptxt",
                                  "pgdsctbl", "mmath", "fchars", "lchars", "pict2", "comment",
                                  "author", "title", "subject", "keywords", "operator", "doccomm",
                                  "company", "manager", "category", "hlinkbase", "rsidtbl", "generator",
                                  "themedata", "colorschememapping", "datastore", "latentstyles",
                                  "xmlnstbl", "listpicture", "falt", "panose", "fname", "userprops",
-                                 "docvar", "formfield", "picprop", "blipuid", "background", "list", "listlevel",
-                                 "leveltext", "levelnumbers", "listname", "listoverride", "lfolevel",
-                                 "liststylename"})
+                                 "docvar", "formfield", "picprop", "blipuid", "background", "listname",
+                                 "lfolevel", "liststylename"})
             add(name, Word::SkipDestination);
         add("pict", Word::Pict); add("field", Word::Field); add("fldinst", Word::FldInst);
         add("fldrslt", Word::FldRslt); add("upr", Word::Upr); add("ud", Word::Ud);
         for (const char *name : {"shppict", "shprslt", "result", "nesttableprops", "shp", "object"})
             add(name, Word::BodyDestination);
         add("listtext", Word::ListLabel); add("pntext", Word::ListLabel);
+        add("listtable", Word::ListTbl); add("listoverridetable", Word::ListOverrideTbl);
+        add("list", Word::List); add("listlevel", Word::ListLevel); add("leveltext", Word::LevelText);
+        add("listoverride", Word::ListOverride); add("listid", Word::ListId);
+        add("levelnfc", Word::LevelNfc); add("levelnfcn", Word::LevelNfc);
+        add("levelstartat", Word::LevelStartAt); add("levelfollow", Word::LevelFollow);
+        add("ls", Word::Ls); add("ilvl", Word::Ilvl);
         add("f", Word::F); add("fcharset", Word::FCharset); add("cpg", Word::Cpg);
         add("red", Word::Red); add("green", Word::Green); add("blue", Word::Blue);
         add("plain", Word::Plain); add("b", Word::B); add("i", Word::I); add("ul", Word::Ul);
@@ -193,6 +199,10 @@ void Reader::groupEnd()
     if (stack_.size() <= 1)
         return;
     const GroupState &s = state();
+    // Text of this group is placed with this group's paragraph (its table
+    // level, its list) before the outer group's comes back.
+    if (stack_.size() == 2 || s.para != stack_.at(stack_.size() - 2).para)
+        flush();
     if (s.destination == Destination::FontTable)
         endFontEntry();
     if (s.ownsPicture)
@@ -215,6 +225,7 @@ void Reader::endPicture()
     if (!ok)
         return;
     flush();
+    startParagraph();
     const int level = stack_.size() > 1 ? stack_.at(stack_.size() - 2).para.level() : 0;
     builder_.insertImage(picture::add(doc_, bytes, kind, size), level);
 }
@@ -284,6 +295,37 @@ bool Reader::destinationWord(QByteArrayView name, int, bool)
         return true;
     case Word::ListLabel:
         s.listLabel = true;
+        // \listtext is the label a list paragraph shows where the list
+        // itself can't be numbered; it is held until the paragraph starts.
+        if (name == "listtext")
+            s.chars.label = 1;
+        return true;
+    case Word::ListTbl:
+        s.destination = Destination::ListTable;
+        return true;
+    case Word::ListOverrideTbl:
+        s.destination = Destination::ListOverrideTable;
+        return true;
+    case Word::List:
+        if (s.destination == Destination::ListTable)
+            lists_.beginList();
+        else
+            s.destination = Destination::Skip;
+        return true;
+    case Word::ListLevel:
+        if (s.destination == Destination::ListTable)
+            lists_.beginLevel();
+        else
+            s.destination = Destination::Skip;
+        return true;
+    case Word::LevelText:
+        s.destination = s.destination == Destination::ListTable ? Destination::LevelText : Destination::Skip;
+        return true;
+    case Word::ListOverride:
+        if (s.destination == Destination::ListOverrideTable)
+            lists_.beginOverride();
+        else
+            s.destination = Destination::Skip;
         return true;
     default:
         return false;
@@ -344,9 +386,26 @@ void Reader::controlWord(const Token &t)
 
     case Word::FontTbl: case Word::ColorTbl: case Word::SkipDestination: case Word::Pict:
     case Word::Field: case Word::FldInst: case Word::FldRslt: case Word::Upr: case Word::Ud:
-    case Word::BodyDestination: case Word::ListLabel:
+    case Word::BodyDestination: case Word::ListLabel: case Word::ListTbl: case Word::ListOverrideTbl:
+    case Word::List: case Word::ListLevel: case Word::LevelText: case Word::ListOverride:
         destinationWord(t.name, t.param, t.hasParam);
         return;
+    case Word::ListId:
+        if (s.destination == Destination::ListOverrideTable)
+            lists_.setOverrideListId(t.param);
+        else if (s.destination == Destination::ListTable)
+            lists_.setListId(t.param);
+        return;
+    case Word::LevelNfc: if (s.destination == Destination::ListTable) lists_.setFormat(t.param); return;
+    case Word::LevelStartAt: if (s.destination == Destination::ListTable) lists_.setStartAt(t.param); return;
+    case Word::LevelFollow: if (s.destination == Destination::ListTable) lists_.setFollow(t.param); return;
+    case Word::Ls:
+        if (s.destination == Destination::ListOverrideTable)
+            lists_.setOverrideNumber(t.param);
+        else
+            p.list = t.param;
+        return;
+    case Word::Ilvl: p.listLevel = qBound(0, t.param, ListTable::kMaxLevels - 1); return;
 
     case Word::F:
         if (s.destination == Destination::FontTable) {
@@ -362,9 +421,12 @@ void Reader::controlWord(const Token &t)
     case Word::Blue: colors_.setBlue(t.param); return;
 
     case Word::Plain: {
+        // What the group is (a link's text, a list label) is not formatting.
         const int link = c.link;
+        const int label = c.label;
         c = CharState{};
         c.link = link;
+        c.label = label;
         return;
     }
     case Word::B: c.bold = on(t); return;
@@ -422,26 +484,36 @@ void Reader::controlWord(const Token &t)
     case Word::PageBb: p.pageBreakBefore = on(t); return;
 
     case Word::Par:
-        if (body)
+        if (body) {
+            endParagraphContent();
             builder_.endParagraph(blockFormat(p), level);
+        }
         return;
     case Word::Sect:
-        if (body && !builder_.currentBlockEmpty())
+        if (body && !builder_.currentBlockEmpty()) {
+            endParagraphContent();
             builder_.endParagraph(blockFormat(p), level);
+        }
         return;
     case Word::Page:
-        if (body)
+        if (body) {
+            endParagraphContent();
             builder_.breakPage(blockFormat(p), level);
+        }
         return;
     case Word::Line: appendBodyChar(QChar::LineSeparator); return;
     case Word::Tab: appendBodyChar(u'\t'); return;
     case Word::Cell:
-        if (body)
+        if (body) {
+            endParagraphContent();
             builder_.endCell(blockFormat(p), 1);
+        }
         return;
     case Word::NestCell:
-        if (body)
+        if (body) {
+            endParagraphContent();
             builder_.endCell(blockFormat(p), qMax(1, p.tableDepth));
+        }
         return;
     case Word::Row:
         if (body)
@@ -495,6 +567,7 @@ void Reader::controlSymbol(char symbol)
     case '\n':
         if (state().destination == Destination::Body) {
             flush();
+            endParagraphContent();
             builder_.endParagraph(blockFormat(state().para), state().para.level());
         }
         break;
@@ -543,9 +616,26 @@ void Reader::text(QByteArrayView bytes)
         if (s.field >= 0 && fields_[s.field].instruction.size() < kMaxInstruction)
             decoder_.decode(bytes, qMax(codePageOf(s.chars), 0), &fields_[s.field].instruction);
         break;
-    case Destination::Upr:
-    case Destination::Skip:
+    case Destination::LevelText:
+        addLevelBytes(bytes);
         break;
+    default:
+        break;
+    }
+}
+
+void Reader::addLevelBytes(QByteArrayView bytes)
+{
+    // Bytes below 0x20 are the level-number placeholders and the length.
+    for (char b : bytes) {
+        if (uchar(b) < 0x20) {
+            lists_.addLevelText(QChar(char16_t(uchar(b))));
+        } else {
+            QString decoded;
+            decoder_.decode(QByteArrayView(&b, 1), documentCodePage_, &decoded);
+            for (QChar c : decoded)
+                lists_.addLevelText(c);
+        }
     }
 }
 
@@ -569,6 +659,9 @@ void Reader::hexByte(uchar byte)
     case Destination::FieldInstruction:
         if (s.field >= 0 && fields_[s.field].instruction.size() < kMaxInstruction)
             decoder_.decode(QByteArrayView(&c, 1), qMax(codePageOf(s.chars), 0), &fields_[s.field].instruction);
+        break;
+    case Destination::LevelText:
+        addLevelBytes(QByteArrayView(&c, 1));
         break;
     default:
         break;
@@ -604,6 +697,9 @@ void Reader::unicode(int value)
     case Destination::FieldInstruction:
         if (s.field >= 0 && fields_[s.field].instruction.size() < kMaxInstruction)
             fields_[s.field].instruction.append(QChar(unit));
+        break;
+    case Destination::LevelText:
+        lists_.addLevelText(QChar(unit));
         break;
     default:
         break;
@@ -671,9 +767,61 @@ void Reader::flush()
     decodePending();
     if (pendingText_.isEmpty())
         return;
+    // A surrogate without its other half is no character: show it as one
+    // that could not be read.
+    for (qsizetype i = 0; i < pendingText_.size(); ++i) {
+        const QChar c = pendingText_.at(i);
+        if (c.isHighSurrogate() && i + 1 < pendingText_.size() && pendingText_.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            pendingText_[i] = QChar::ReplacementCharacter;
+    }
+    if (pendingChars_.label) {
+        CharState chars = pendingChars_;
+        chars.label = 0;
+        const ParaState &p = state().para;
+        if (!paragraphStarted_) {
+            labelText_ += pendingText_;
+            labelFormat_ = charFormat(chars);
+        } else if (!paragraphNumbered_) {
+            // A label after the paragraph's first text: shown where it is.
+            builder_.insertText(pendingText_, charFormat(chars), p.level());
+        }
+        pendingText_.clear();
+        return;
+    }
+    startParagraph();
     // Hidden text is shown: a load and save must not drop it.
     builder_.insertText(pendingText_, charFormat(pendingChars_), state().para.level());
     pendingText_.clear();
+}
+
+// A paragraph's first content: a list paragraph gets its label first, the
+// list's own numbering where the list is known, else its \listtext.
+void Reader::startParagraph()
+{
+    if (paragraphStarted_)
+        return;
+    paragraphStarted_ = true;
+    const ParaState &p = state().para;
+    QString label;
+    paragraphNumbered_ = p.list > 0 && lists_.knows(p.list);
+    if (paragraphNumbered_)
+        label = lists_.nextLabel(p.list, p.listLevel);
+    else
+        label = labelText_;
+    if (!label.isEmpty()) {
+        CharState chars = state().chars;
+        chars.label = 0;
+        builder_.insertText(label, labelText_.isEmpty() ? charFormat(chars) : labelFormat_, p.level());
+    }
+    labelText_.clear();
+}
+
+void Reader::endParagraphContent()
+{
+    startParagraph();
+    paragraphStarted_ = false;
 }
 
 QTextCharFormat Reader::charFormat(const CharState &chars)

@@ -50,6 +50,9 @@ private:
     void flush();
     void endFontEntry();
     void endPicture();
+    void startParagraph();
+    void endParagraphContent();
+    void addLevelBytes(QByteArrayView bytes);
     QTextCharFormat charFormat(const CharState &chars);
     QTextBlockFormat blockFormat(const ParaState &para);
     int codePageOf(const CharState &chars) const;
@@ -63,6 +66,7 @@ private:
     FontTable fonts_;
     ColorTable colors_;
     PictureData picture_;
+    ListTable lists_;
     QList<GroupState> stack_;
     QList<Field> fields_;
     QStringList links_;
@@ -80,7 +84,10 @@ private:
     QString pendingText_;       // the run's text decoded so far
     CharState pendingChars_;
     int pendingCodePage_ = 1252;
-    char16_t highSurrogate_ = 0;
+    bool paragraphStarted_ = false; // the current paragraph has content (or its label)
+    bool paragraphNumbered_ = false; // its label came from the list table
+    QString labelText_;             // \listtext of the coming paragraph
+    QTextCharFormat labelFormat_;
 };
 
 } // namespace rtf
