@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <functional>
+
 namespace {
 
 QPointer<Form2> open_form2;
