@@ -7,6 +7,15 @@ namespace rtf {
 
 DocumentBuilder::DocumentBuilder(QTextDocument *doc) : doc_(doc), cursor_(doc)
 {
+    // One edit block for the whole load: outside one, every insertion lays
+    // out its paragraph again to place the cursor, and a long paragraph of
+    // many runs takes quadratic time.
+    cursor_.beginEditBlock();
+}
+
+DocumentBuilder::~DocumentBuilder()
+{
+    QTextCursor(doc_).endEditBlock();
 }
 
 void DocumentBuilder::place(int level)

@@ -23,6 +23,9 @@ public:
     static constexpr int kMaxColumns = 256;
 
     explicit DocumentBuilder(QTextDocument *doc);
+    ~DocumentBuilder();
+    DocumentBuilder(const DocumentBuilder &) = delete;
+    DocumentBuilder &operator=(const DocumentBuilder &) = delete;
 
     void insertText(const QString &text, const QTextCharFormat &format, int level);
     void insertImage(const QTextImageFormat &format, int level);

@@ -332,6 +332,10 @@ private Q_SLOTS:
         for (int i = 0; i < 2000; ++i)
             wide += " c\\cell";
         QTest::newRow("very wide row") << wide + "\\row}";
+        QByteArray runs = "{\\rtf1 ";
+        for (int i = 0; i < 100000; ++i)
+            runs += i % 2 ? "{\\b x}" : "{\\i y}";
+        QTest::newRow("one paragraph of many runs") << runs + "}";
         QTest::newRow("field without result") << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK}}{\\fldrslt x}}");
         QTest::newRow("unclosed field instruction")
             << "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"" + QByteArray(100000, 'u');
