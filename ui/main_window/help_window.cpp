@@ -51,6 +51,7 @@ HelpWindow *HelpWindow::showHelp()
 {
     if (!shown)
         shown = new HelpWindow;
+    shown->setWindowState(shown->windowState() & ~Qt::WindowMinimized);
     shown->show();
     shown->raise();
     shown->activateWindow();

@@ -86,6 +86,15 @@ private Q_SLOTS:
         QCOMPARE(form->windowTitle(), QStringLiteral("ペタリオ"));
         QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form->editor()));
+        // Tab order after the editor: drive list, folder list, file list.
+        QStringList order;
+        QWidget *next = form->editor();
+        while (order.size() < 3) {
+            next = next->nextInFocusChain();
+            if (next->focusPolicy() & Qt::TabFocus && next->isVisibleTo(form.form))
+                order << next->objectName();
+        }
+        QCOMPARE(order, QStringList({QStringLiteral("Drive1"), QStringLiteral("Dir1"), QStringLiteral("File1")}));
         QCOMPARE(form->timer().interval(), 1000);
         QCOMPARE(save_limit, 300);
         QVERIFY(form->editor()->toPlainText().isEmpty());
