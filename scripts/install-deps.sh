@@ -11,7 +11,7 @@ packages=(
   # packaging
   dpkg-dev file
   # running: the Qt platform plugins, SVG icons, WebP and other dropped pictures, Japanese fonts
-  qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6 fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
+  qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n libqt6svg6 fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   # testing under a real X server and looking at the result
   xvfb xauth xdotool x11-utils imagemagick
   # RTF peers for the interoperability tests
