@@ -26,6 +26,10 @@ struct CharState
     int highlight = -1;
     int link = -1;       // index into the reader's link targets
     int label = 0;       // text of a \listtext list label
+    int doubleByte = 0;  // \dbch: the text that follows is East Asian
+    int assocBold = 0;   // \ab, \ai, \afs: what East Asian text gets
+    int assocItalic = 0;
+    int assocSize = 0;
 
     bool operator==(const CharState &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
     bool operator!=(const CharState &o) const { return !(*this == o); }

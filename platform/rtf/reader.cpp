@@ -18,7 +18,7 @@ enum class Word {
     F, FCharset, Cpg, Red, Green, Blue,
     // characters
     Plain, B, I, Ul, UlNone, UlDb, UlD, UlDash, UlDashD, UlDashDD, UlWave, UlTh, UlW,
-    Strike, Fs, Cf, Cb, Highlight, Super, Sub, NoSuperSub, Up, Dn, V,
+    Strike, Fs, Cf, Cb, Dbch, Hich, Ab, Ai, Afs, Highlight, Super, Sub, NoSuperSub, Up, Dn, V,
     // paragraphs
     Pard, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, InTbl, Itap, PageBb,
     // structure
@@ -84,6 +84,8 @@ const QHash<QByteArray, WordInfo> &words()
         add("cf", Word::Cf); add("cb", Word::Cb); add("chcbpat", Word::Cb); add("highlight", Word::Highlight);
         add("super", Word::Super); add("sub", Word::Sub); add("nosupersub", Word::NoSuperSub);
         add("up", Word::Up); add("dn", Word::Dn); add("v", Word::V);
+        add("dbch", Word::Dbch); add("hich", Word::Hich); add("loch", Word::Hich);
+        add("ab", Word::Ab); add("ai", Word::Ai); add("afs", Word::Afs);
         add("pard", Word::Pard); add("ql", Word::Ql); add("qr", Word::Qr); add("qc", Word::Qc);
         add("qj", Word::Qj); add("qd", Word::Qj); add("li", Word::Li); add("lin", Word::Li);
         add("ri", Word::Ri); add("rin", Word::Ri); add("fi", Word::Fi); add("sb", Word::Sb);
@@ -227,7 +229,13 @@ void Reader::endPicture()
     flush();
     startParagraph();
     const int level = stack_.size() > 1 ? stack_.at(stack_.size() - 2).para.level() : 0;
-    builder_.insertImage(picture::add(doc_, bytes, kind, size), level);
+    QTextImageFormat format = picture::add(doc_, bytes, kind, size);
+    const int link = state().chars.link;  // a picture can be a link's content
+    if (link >= 0 && link < links_.size()) {
+        format.setAnchor(true);
+        format.setAnchorHref(links_.at(link));
+    }
+    builder_.insertImage(format, level);
 }
 
 // Words that open a destination. Returns false for any other word.
@@ -452,6 +460,13 @@ void Reader::controlWord(const Token &t)
     case Word::Up: c.vertical = t.param ? CharState::Super : CharState::Baseline; return;
     case Word::Dn: c.vertical = t.param ? CharState::Sub : CharState::Baseline; return;
     case Word::V: c.hidden = on(t); return;
+    // Some writers give East Asian text its bold, italic and size as the
+    // associated properties of \dbch text.
+    case Word::Dbch: c.doubleByte = 1; return;
+    case Word::Hich: c.doubleByte = 0; return;
+    case Word::Ab: c.assocBold = on(t); return;
+    case Word::Ai: c.assocItalic = on(t); return;
+    case Word::Afs: c.assocSize = t.hasParam && t.param > 0 ? qMin(t.param, 3276) : 0; return;
 
     case Word::Pard: {
         const ParaState old = p;
@@ -833,10 +848,11 @@ QTextCharFormat Reader::charFormat(const CharState &chars)
     if (const FontTable::Font *font = fonts_.find(chars.font < 0 ? defaultFont_ : chars.font))
         if (!font->name.isEmpty())
             f.setFontFamilies(QStringList{font->name});
-    f.setFontPointSize(chars.size / 2.0);
-    if (chars.bold)
+    const bool asian = chars.doubleByte;
+    f.setFontPointSize((asian && chars.assocSize ? chars.assocSize : chars.size) / 2.0);
+    if (chars.bold || (asian && chars.assocBold))
         f.setFontWeight(QFont::Bold);
-    if (chars.italic)
+    if (chars.italic || (asian && chars.assocItalic))
         f.setFontItalic(true);
     switch (chars.underline) {
     case CharState::NoUnderline: break;

@@ -395,6 +395,25 @@ void Writer::writeRuns(const QTextBlock &block)
                 uc_ = 1;
                 // Field codes escape a backslash and a quote with a backslash.
                 QString escaped = target;
+                // Web addresses go out in their ASCII form: some readers
+                // take only the fallback bytes of a field instruction.
+                static const QRegularExpression scheme(QStringLiteral("^[a-zA-Z][a-zA-Z0-9+.-]+:"));
+                if (scheme.match(target).hasMatch()) {
+                    QString encoded;
+                    for (qsizetype k = 0; k < target.size(); ++k) {
+                        const QChar ch = target.at(k);
+                        if (ch.unicode() < 0x80) {
+                            encoded += ch;
+                            continue;
+                        }
+                        const qsizetype n = ch.isHighSurrogate() && k + 1 < target.size() ? 2 : 1;
+                        const QByteArray utf8 = target.mid(k, n).toUtf8();
+                        for (char b : utf8)
+                            encoded += u'%' + QString::number(uchar(b), 16).toUpper().rightJustified(2, u'0');
+                        k += n - 1;
+                    }
+                    escaped = encoded;
+                }
                 escaped.replace(u'\\', QLatin1String("\\\\")).replace(u'"', QLatin1String("\\\""));
                 writeText(escaped);
                 out_ += "\"}}{\\fldrslt";

@@ -19,8 +19,9 @@ QString describeFormat(const QTextCharFormat &f, const QTextDocument &doc)
     if (f.isImageFormat()) {
         const QTextImageFormat i = f.toImageFormat();
         const picture::Original o = picture::original(doc, i);
-        return u"picture %1x%2 kind %3 sha %4"_s.arg(i.width()).arg(i.height()).arg(int(o.kind))
-            .arg(QString::fromLatin1(QCryptographicHash::hash(o.bytes, QCryptographicHash::Sha1).toHex()));
+        return u"picture %1x%2 kind %3 sha %4 link %5"_s.arg(i.width()).arg(i.height()).arg(int(o.kind))
+            .arg(QString::fromLatin1(QCryptographicHash::hash(o.bytes, QCryptographicHash::Sha1).toHex()),
+                 i.anchorHref());
     }
     QStringList p;
     QString family = f.fontFamilies().toStringList().value(0);
@@ -33,7 +34,8 @@ QString describeFormat(const QTextCharFormat &f, const QTextDocument &doc)
     if (f.verticalAlignment() != QTextCharFormat::AlignNormal) p << u"va%1"_s.arg(int(f.verticalAlignment()));
     if (f.hasProperty(QTextFormat::ForegroundBrush)) p << u"fg"_s + f.foreground().color().name();
     if (f.hasProperty(QTextFormat::BackgroundBrush)) p << u"bg"_s + f.background().color().name();
-    if (f.isAnchor()) p << u"link "_s + f.anchorHref();
+    // A web address may come back in its ASCII (percent-encoded) form.
+    if (f.isAnchor()) p << u"link "_s + QString::fromLatin1(QUrl(f.anchorHref()).toEncoded());
     return p.join(u' ');
 }
 
@@ -144,6 +146,11 @@ void buildFeatureDocument(QTextDocument *doc)
     link.setAnchorHref(u"https://example.com/記事?a=1&b=\"q\""_s);
     link.setUnderlineStyle(QTextCharFormat::SingleUnderline);
     c.insertText(u"the article"_s, link);
+    QTextImageFormat linkedPicture =
+        picture::add(doc, encoded(sampleImage(8, 8), "PNG"), picture::Kind::Png, QSizeF(16, 16));
+    linkedPicture.setAnchor(true);
+    linkedPicture.setAnchorHref(u"https://example.com/photo"_s);
+    c.insertImage(linkedPicture);
     c.insertText(u" now"_s, run());
 
     c.insertBlock(QTextBlockFormat());
