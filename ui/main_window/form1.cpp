@@ -21,6 +21,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -140,10 +141,29 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
     createToolbar();
     createStatusBar();
 
-    // Tab order of the design: editor, drive list, folder list, file list.
-    setTabOrder(RichTextBox1, browser_->driveList());
-    setTabOrder(browser_->driveList(), browser_->folderList());
-    setTabOrder(browser_->folderList(), browser_->fileList());
+    // Tab order of the design: editor, drive list, folder list, toolbar,
+    // file list.
+    QWidget *previous = RichTextBox1;
+    QList<QWidget *> chain = {browser_->driveList(), browser_->folderList()};
+    for (QAction *action : Toolbar1->actions())
+        if (auto *tool = qobject_cast<QToolButton *>(Toolbar1->widgetForAction(action)))
+            chain << tool;
+    chain << browser_->fileList();
+    for (QWidget *next : std::as_const(chain)) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    // On Linux a screen reader names a drop-down list by its value (the
+    // drive); the description says what the list is.
+    browser_->driveList()->setAccessibleName(QStringLiteral("ドライブ"));
+    browser_->driveList()->setAccessibleDescription(QStringLiteral("ドライブ"));
+
+    // F10 takes the keyboard to the menu bar, as on other desktops.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        menuBar()->setFocus(Qt::ShortcutFocusReason);
+        menuBar()->setActiveAction(menuBar()->actions().value(0));
+    });
 
     watchHints(Toolbar1, QStringLiteral("処理を選択してください"));
     watchHints(browser_->folderList(), QStringLiteral("読みこみたいファイルのあるフォルダを探すのはこちらから"));
@@ -224,8 +244,13 @@ void Form1::createToolbar()
             QIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(button.picture))), button.key);
         action->setData(button.key);
         action->setToolTip(button.key);
-        if (auto *tool = qobject_cast<QToolButton *>(Toolbar1->widgetForAction(action)))
+        if (auto *tool = qobject_cast<QToolButton *>(Toolbar1->widgetForAction(action))) {
             tool->setFixedSize(23, 22);
+            // Reachable with Tab and named for screen readers: New, the
+            // settings and the font command have no menu item.
+            tool->setFocusPolicy(Qt::TabFocus);
+            tool->setAccessibleName(button.key);
+        }
     }
     connect(Toolbar1, &QToolBar::actionTriggered, this,
             [this](QAction *action) { toolbarButtonClick(action->data().toString()); });
@@ -285,6 +310,8 @@ void Form1::watchHints(QWidget *widget, const QString &hint)
         targets << area->viewport();
     else
         targets << widget->findChildren<QWidget *>();
+    // The hint also names the control for screen readers.
+    widget->setAccessibleName(hint);
     for (QWidget *target : std::as_const(targets)) {
         target->setMouseTracking(true);
         target->installEventFilter(this);
