@@ -84,7 +84,7 @@ private:
 
 } // namespace
 
-QList<FileBrowserPane::Drive> FileBrowserPane::drives()
+QList<FileBrowserPane::Drive> FileBrowserPane::drives(bool allMounted, const QString &folder)
 {
     QList<Drive> list;
     QSet<QString> roots;
@@ -102,7 +102,11 @@ QList<FileBrowserPane::Drive> FileBrowserPane::drives()
 #else
     add(QStringLiteral("/"), QStringLiteral("/"));
     add(home, QStringLiteral("%1 [ホーム]").arg(home));
-    QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
+    QList<QStorageInfo> volumes;
+    if (allMounted)
+        volumes = QStorageInfo::mountedVolumes();
+    else if (!folder.isEmpty())
+        volumes = {QStorageInfo(folder)};
     std::sort(volumes.begin(), volumes.end(), [](const QStorageInfo &a, const QStorageInfo &b) {
         return a.rootPath() < b.rootPath();
     });
@@ -132,7 +136,6 @@ FileBrowserPane::FileBrowserPane(QWidget *parent, FolderCheck canList)
     Dir1->setObjectName(QStringLiteral("Dir1"));
     File1->setObjectName(QStringLiteral("File1"));
 
-    reloadDrives();
     connect(Drive1, &QComboBox::activated, this, &FileBrowserPane::chooseDrive);
 
     // Both lists read their folders in the background, so a slow or large
@@ -175,6 +178,10 @@ FileBrowserPane::FileBrowserPane(QWidget *parent, FolderCheck canList)
     // when that can't be listed.
     if (!setFolder(QDir::currentPath()))
         setFolder(QDir::homePath());
+    // The other drives are read when the user opens the list.
+    reloadDrives(false);
+    if (const int drive = driveIndexFor(folder_); drive >= 0)
+        lastFolder_[drives_[drive].root] = folder_;
 }
 
 QString FileBrowserPane::folderPath() const
@@ -236,9 +243,9 @@ bool FileBrowserPane::setFolder(const QString &path)
     return true;
 }
 
-void FileBrowserPane::reloadDrives()
+void FileBrowserPane::reloadDrives(bool allMounted)
 {
-    QList<Drive> found = drives();
+    QList<Drive> found = drives(allMounted, folder_);
     bool same = found.size() == drives_.size();
     for (qsizetype i = 0; same && i < found.size(); ++i)
         same = found[i].root == drives_[i].root && found[i].label == drives_[i].label;

@@ -48,8 +48,9 @@ public:
 
     // The folders with the user's files: mounted volumes, less the file
     // systems of the kernel and of packages, with the root and the home
-    // folder always there.
-    static QList<Drive> drives();
+    // folder always there. Without allMounted, only the volume that holds
+    // folder is asked about: a stalled network drive can't hold up start-up.
+    static QList<Drive> drives(bool allMounted = true, const QString &folder = QString());
 
     // The file list's patterns.
     static const QStringList patterns;
@@ -64,8 +65,9 @@ public:
     bool setFolder(const QString &path);
     // Picks the drive at index of the drive list, as a user would.
     bool chooseDrive(int index);
-    // Reads the mounted drives again.
-    void reloadDrives();
+    // Reads the mounted drives again (all of them, or only the one that
+    // holds the shown folder).
+    void reloadDrives(bool allMounted = true);
 
 Q_SIGNALS:
     void folderChanged(const QString &path);

@@ -86,12 +86,14 @@ private Q_SLOTS:
         QCOMPARE(form->windowTitle(), QStringLiteral("ペタリオ"));
         QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form->editor()));
-        // Tab order after the editor: drive list, folder list, file list.
+        // Tab order after the editor: drive list, folder list, (the
+        // toolbar's buttons,) file list.
         QStringList order;
         QWidget *next = form->editor();
         while (order.size() < 3) {
             next = next->nextInFocusChain();
-            if (next->focusPolicy() & Qt::TabFocus && next->isVisibleTo(form.form))
+            if (next->focusPolicy() & Qt::TabFocus && next->isVisibleTo(form.form)
+                && !next->objectName().isEmpty())
                 order << next->objectName();
         }
         QCOMPARE(order, QStringList({QStringLiteral("Drive1"), QStringLiteral("Dir1"), QStringLiteral("File1")}));
