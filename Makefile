@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test bench fuzz install package clean
 
 all: build
 
@@ -25,10 +25,20 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Benchmarks of the RTF engine, as ratios within one run (see bench/rtf).
-bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target rtf_bench petario-rtf
+# Benchmarks, as ratios within one run: the RTF engine (see bench/rtf) and
+# the time to the main window's first paint against a bare Qt window.
+bench: build
 	@$(BUILD)/bench/rtf/rtf_bench $(BUILD)/bench/rtf/inputs
+	@python3 bench/startup/startup_bench.py $(BUILD)/app/petario $(BUILD)/bench/startup/bare_window
+
+# The program, its help, desktop entry and icons (under /usr/local unless
+# PREFIX says otherwise), and a Debian package of the same.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 # The RTF reader's fuzz target, in a clang build of its own:
 # make fuzz FUZZ_TIME=seconds

@@ -10,6 +10,8 @@ packages=(
   libx11-dev  # Caps Lock state read through XKB
   # packaging
   dpkg-dev file
+  # benchmarks and their generated inputs
+  python3
   # running: the Qt platform plugins, SVG icons, WebP and other dropped pictures, Japanese fonts
   qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n libqt6svg6 fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   # testing under a real X server and looking at the result
