@@ -1,7 +1,4 @@
-#include "auto_saver.h"
-#include "document.h"
-#include "fakes.h"
-#include "file_commands.h"
+#include "core_rig.h"
 
 #include <QTest>
 
@@ -9,19 +6,8 @@ class TestAutoSaver : public QObject
 {
     Q_OBJECT
 
-    struct Rig
+    struct Rig : CoreRig
     {
-        Document doc;
-        FakeFileSystem fs;
-        FakeEditor editor{fs};
-        FakeFileDialogs dialogs;
-        FakeMessageBox messages;
-        FakeFileBrowser browser;
-        FakeTimer timer;
-        FakeWindow window;
-        FileCommands commands{doc, {editor, dialogs, messages, browser, fs, timer, window}};
-        AutoSaver saver{doc, editor, messages, commands};
-
         // Ticks n times; returns the tick numbers (from 1) that wrote.
         QList<int> ticks(int n)
         {

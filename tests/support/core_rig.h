@@ -1,0 +1,23 @@
+#pragma once
+
+// The document core over fakes: the record, the commands and the
+// auto-saver, wired as the main window wires them.
+
+#include "auto_saver.h"
+#include "document.h"
+#include "fakes.h"
+#include "file_commands.h"
+
+struct CoreRig
+{
+    Document doc;
+    FakeFileSystem fs;
+    FakeEditor editor{fs};
+    FakeFileDialogs dialogs;
+    FakeMessageBox messages;
+    FakeFileBrowser browser;
+    FakeTimer timer;
+    FakeWindow window;
+    FileCommands commands{doc, {editor, dialogs, messages, browser, fs, timer, window}};
+    AutoSaver saver{doc, editor, messages, commands};
+};
