@@ -99,7 +99,10 @@ int main(int argc, char **argv)
     if (!load(in, &doc, &error))
         return fail(in, error);
     if (command == QLatin1String("text")) {
-        print(doc.toPlainText() + u'\n');
+        // A picture is no text: its object character is left out.
+        QString text = doc.toPlainText();
+        text.remove(QChar::ObjectReplacementCharacter);
+        print(text + u'\n');
     } else if (command == QLatin1String("html")) {
         print(doc.toHtml());
     } else {

@@ -80,17 +80,34 @@ void DocumentBuilder::closeTable()
     cursor_.movePosition(QTextCursor::NextBlock);
 }
 
+QTextBlockFormat DocumentBuilder::currentBlockFormat() const
+{
+    // The format of the block made by the last \par is known: it copied
+    // the one before. That spares a lookup for nearly every paragraph.
+    if (knownBlockValid_ && cursor_.block() == knownBlock_)
+        return knownFormat_;
+    return cursor_.blockFormat();
+}
+
+void DocumentBuilder::setCurrentBlockFormat(const QTextBlockFormat &format)
+{
+    cursor_.setBlockFormat(format);
+    knownBlock_ = cursor_.block();
+    knownFormat_ = format;
+    knownBlockValid_ = true;
+}
+
 void DocumentBuilder::applyBlockFormat(const QTextBlockFormat &format)
 {
-    const QTextBlockFormat current = cursor_.blockFormat();
+    const QTextBlockFormat current = currentBlockFormat();
     if (current.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore
         && !(format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) {
         QTextBlockFormat withBreak = format;
         withBreak.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         if (current != withBreak)
-            cursor_.setBlockFormat(withBreak);
+            setCurrentBlockFormat(withBreak);
     } else if (current != format) {
-        cursor_.setBlockFormat(format);
+        setCurrentBlockFormat(format);
     }
 }
 
@@ -112,22 +129,25 @@ void DocumentBuilder::endParagraph(const QTextBlockFormat &format, int level)
 {
     place(level);
     applyBlockFormat(format);
+    QTextBlockFormat next = currentBlockFormat();
     cursor_.insertBlock();
     endedByPar_ = true;
+    knownBlock_ = cursor_.block();
+    knownFormat_ = next;
+    knownBlockValid_ = true;
     // The new block copies the old one's format; a page break stays behind.
-    QTextBlockFormat next = cursor_.blockFormat();
     if (next.pageBreakPolicy() != QTextFormat::PageBreak_Auto) {
         next.clearProperty(QTextFormat::PageBreakPolicy);
-        cursor_.setBlockFormat(next);
+        setCurrentBlockFormat(next);
     }
 }
 
 void DocumentBuilder::breakPage(const QTextBlockFormat &format, int level)
 {
     endParagraph(format, level);
-    QTextBlockFormat next = cursor_.blockFormat();
+    QTextBlockFormat next = currentBlockFormat();
     next.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    cursor_.setBlockFormat(next);
+    setCurrentBlockFormat(next);
 }
 
 void DocumentBuilder::endCell(const QTextBlockFormat &format, int level)

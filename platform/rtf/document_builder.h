@@ -52,11 +52,16 @@ private:
     void openTable();
     void closeTable();
     void applyBlockFormat(const QTextBlockFormat &format);
+    QTextBlockFormat currentBlockFormat() const;
+    void setCurrentBlockFormat(const QTextBlockFormat &format);
 
     QTextDocument *doc_;
     QTextCursor cursor_;
     QList<Table> tables_;
     bool endedByPar_ = false;  // nothing since the last \par
+    QTextBlock knownBlock_;    // a block whose format is known without asking
+    QTextBlockFormat knownFormat_;
+    bool knownBlockValid_ = false;
 };
 
 } // namespace rtf

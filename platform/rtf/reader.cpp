@@ -2,6 +2,9 @@
 
 #include <QTextDocument>
 
+#include <array>
+#include <cstring>
+
 namespace rtf {
 
 namespace {
@@ -36,10 +39,58 @@ struct WordInfo
     char16_t special = 0;
 };
 
-const QHash<QByteArray, WordInfo> &words()
+// The control words the reader knows, in an open-addressing table: a
+// document has a control word every few bytes, so the lookup is kept to a
+// short hash and a compare.
+class WordTable
 {
-    static const QHash<QByteArray, WordInfo> table = [] {
-        QHash<QByteArray, WordInfo> t;
+public:
+    void insert(const char *name, WordInfo info)
+    {
+        const QByteArrayView key(name);
+        for (size_t i = hash(key);; i = (i + 1) % kSlots) {
+            if (slots_[i].length == 0) {
+                slots_[i] = Slot{name, quint8(key.size()), info};
+                return;
+            }
+        }
+    }
+
+    WordInfo value(QByteArrayView key) const
+    {
+        if (key.isEmpty())
+            return {};
+        for (size_t i = hash(key);; i = (i + 1) % kSlots) {
+            const Slot &slot = slots_[i];
+            if (slot.length == 0)
+                return {};
+            if (slot.length == key.size() && memcmp(slot.name, key.data(), size_t(key.size())) == 0)
+                return slot.info;
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 1024;  // well over twice the words known
+    struct Slot
+    {
+        const char *name = nullptr;
+        quint8 length = 0;
+        WordInfo info;
+    };
+    static size_t hash(QByteArrayView key)
+    {
+        quint32 h = 2166136261u;
+        for (char c : key)
+            h = (h ^ uchar(c)) * 16777619u;
+        return h % kSlots;
+    }
+    std::array<Slot, kSlots> slots_{};
+};
+
+const WordTable &words()
+{
+    static const WordTable table = [] {
+        WordTable t;
         auto add = [&t](const char *name, Word w, char16_t special = 0) { t.insert(name, WordInfo{w, special}); };
         add("ansi", Word::Ansi); add("mac", Word::Mac); add("pc", Word::Pc); add("pca", Word::Pca);
         add("ansicpg", Word::AnsiCpg); add("deff", Word::Deff);
@@ -241,7 +292,7 @@ void Reader::endPicture()
 // Words that open a destination. Returns false for any other word.
 bool Reader::destinationWord(QByteArrayView name, int, bool)
 {
-    const WordInfo info = words().value(QByteArray::fromRawData(name.data(), name.size()));
+    const WordInfo info = words().value(name);
     GroupState &s = state();
     switch (info.word) {
     case Word::FontTbl:
@@ -355,7 +406,12 @@ void Reader::controlWord(const Token &t)
         return;
     }
 
-    const WordInfo info = words().value(QByteArray::fromRawData(t.name.data(), t.name.size()));
+    // \uN is most of a Japanese document: it skips the table.
+    if (t.name.size() == 1 && t.name.front() == 'u' && !starred) {
+        unicode(t.param);
+        return;
+    }
+    const WordInfo info = words().value(t.name);
     if (skip_ > 0 && !starred) {
         // A control word in the fallback of \uN counts as one character;
         // paragraph and table structure is never part of a fallback.
@@ -369,8 +425,24 @@ void Reader::controlWord(const Token &t)
             return;
         }
     }
-    if (info.word != Word::U && info.word != Word::Uc)
+    // Pending text is placed before anything that changes paragraphs or
+    // where text goes; a change of character format ends the run when the
+    // next text comes, so runs with the same format stay one run.
+    switch (info.word) {
+    case Word::Pard: case Word::Ql: case Word::Qr: case Word::Qc: case Word::Qj: case Word::Li:
+    case Word::Ri: case Word::Fi: case Word::Sb: case Word::Sa: case Word::Sl: case Word::SlMult:
+    case Word::InTbl: case Word::Itap: case Word::PageBb: case Word::Ls: case Word::Ilvl:
+    case Word::Par: case Word::Sect: case Word::Page: case Word::Cell: case Word::NestCell:
+    case Word::Row: case Word::NestRow:
+    case Word::FontTbl: case Word::ColorTbl: case Word::SkipDestination: case Word::Field:
+    case Word::FldInst: case Word::FldRslt: case Word::Upr: case Word::Ud: case Word::BodyDestination:
+    case Word::ListLabel: case Word::ListTbl: case Word::ListOverrideTbl:
+    case Word::Ansi: case Word::Mac: case Word::Pc: case Word::Pca: case Word::AnsiCpg: case Word::Deff:
         flush();
+        break;
+    default:
+        break;
+    }
 
     if (starred) {
         if (!destinationWord(t.name, t.param, t.hasParam))
@@ -840,6 +912,17 @@ void Reader::endParagraphContent()
 }
 
 QTextCharFormat Reader::charFormat(const CharState &chars)
+{
+    // Runs mostly alternate between a few formats; the last one is at hand.
+    if (lastFormatValid_ && chars == lastChars_)
+        return lastFormat_;
+    lastFormat_ = lookUpCharFormat(chars);
+    lastChars_ = chars;
+    lastFormatValid_ = true;
+    return lastFormat_;
+}
+
+QTextCharFormat Reader::lookUpCharFormat(const CharState &chars)
 {
     auto it = charFormats_.constFind(chars);
     if (it != charFormats_.constEnd())

@@ -54,6 +54,7 @@ private:
     void endParagraphContent();
     void addLevelBytes(QByteArrayView bytes);
     QTextCharFormat charFormat(const CharState &chars);
+    QTextCharFormat lookUpCharFormat(const CharState &chars);
     QTextBlockFormat blockFormat(const ParaState &para);
     int codePageOf(const CharState &chars) const;
 
@@ -72,6 +73,9 @@ private:
     QStringList links_;
     QHash<CharState, QTextCharFormat> charFormats_;
     QHash<ParaState, QTextBlockFormat> blockFormats_;
+    CharState lastChars_;
+    QTextCharFormat lastFormat_;
+    bool lastFormatValid_ = false;
 
     int documentCodePage_ = 1252;
     int defaultFont_ = 0;

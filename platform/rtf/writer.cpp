@@ -14,6 +14,7 @@
 #include <QTextTable>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace rtf {
@@ -65,10 +66,32 @@ bool isJapaneseFont(const QString &family)
     return names.match(family).hasMatch();
 }
 
+// Writes "-123" into buf (at least 21 bytes); returns the length.
+int formatNumber(char *buf, long long n)
+{
+    char tmp[24];
+    int len = 0;
+    const bool negative = n < 0;
+    unsigned long long v = negative ? 0ull - (unsigned long long)n : (unsigned long long)n;
+    do {
+        tmp[len++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    int k = 0;
+    if (negative)
+        buf[k++] = '-';
+    while (len)
+        buf[k++] = tmp[--len];
+    return k;
+}
+
+// Numbers are written without a temporary allocation: the writer emits one
+// for every non-ASCII character.
 void appendNumber(QByteArray &out, const char *word, long long n)
 {
     out += word;
-    out += QByteArray::number(n);
+    char buf[24];
+    out.append(buf, formatNumber(buf, n));
 }
 
 void appendHex(QByteArray &out, uchar b)
@@ -96,13 +119,12 @@ Writer::Writer(const QTextDocument &doc) : doc_(doc)
 
 QByteArray Writer::write()
 {
-    out_.reserve(qMax<qsizetype>(1024, doc_.characterCount() * 2));
+    // Japanese text comes out at about three bytes a character, and more.
+    out_.reserve(qMax<qsizetype>(1024, doc_.characterCount() * 4));
     writeFrameContent(doc_.rootFrame(), 0);
-    QByteArray result = header();
-    result.reserve(result.size() + out_.size() + 4);
-    result += out_;
-    result += "}\n";
-    return result;
+    out_ += "}\n";
+    out_.prepend(header());
+    return std::move(out_);
 }
 
 QByteArray Writer::header() const
@@ -332,11 +354,8 @@ void Writer::writeParagraphProperties(const QTextBlock &block, int depth)
     out_ += ' ';
 }
 
-const QByteArray &Writer::runPrefix(int formatIndex, const QTextCharFormat &f)
+QByteArray Writer::runPrefix(int, const QTextCharFormat &f)
 {
-    auto it = prefixes_.constFind(formatIndex);
-    if (it != prefixes_.constEnd())
-        return it.value();
     QByteArray p = "{";
     QString family;
     const QVariant families = f.property(QTextFormat::FontFamilies);
@@ -377,16 +396,37 @@ const QByteArray &Writer::runPrefix(int formatIndex, const QTextCharFormat &f)
     if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
         appendNumber(p, "\\highlight", colorNumber(f.background().color()));
     p += ' ';
-    return prefixes_.insert(formatIndex, p).value();
+    return p;
+}
+
+const Writer::RunInfo &Writer::runInfo(const QTextFragment &fragment)
+{
+    const int index = fragment.charFormatIndex();
+    auto it = runs_.constFind(index);
+    if (it != runs_.constEnd())
+        return it.value();
+    const QTextCharFormat format = fragment.charFormat();
+    RunInfo info;
+    info.image = format.isImageFormat();
+    if (format.isAnchor())
+        info.link = format.anchorHref();
+    if (!info.image)
+        info.prefix = runPrefix(index, format);
+    return runs_.insert(index, info).value();
 }
 
 void Writer::writeRuns(const QTextBlock &block)
 {
     QString link;  // the target of the field being written, if any
+    // One copy of the paragraph's text, sliced per run.
+    const QString blockText = block.text();
+    qsizetype offset = 0;  // of the fragment in the paragraph's text
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
-        const QTextCharFormat format = fragment.charFormat();
-        const QString target = format.isAnchor() ? format.anchorHref() : QString();
+        const qsizetype at = offset;
+        offset += fragment.length();
+        const RunInfo &info = runInfo(fragment);
+        const QString &target = info.link;
         if (target != link) {
             if (!link.isEmpty())
                 out_ += "}}";
@@ -420,71 +460,96 @@ void Writer::writeRuns(const QTextBlock &block)
             }
             link = target;
         }
-        if (format.isImageFormat()) {
-            const QTextImageFormat image = format.toImageFormat();
+        if (info.image) {
+            const QTextImageFormat image = fragment.charFormat().toImageFormat();
             for (int k = 0; k < fragment.length(); ++k)
                 writeImage(image);
             continue;
         }
-        out_ += runPrefix(fragment.charFormatIndex(), format);
+        out_ += info.prefix;
         uc_ = 1;
-        writeText(fragment.text());
+        writeText(QStringView(blockText).sliced(at, fragment.length()));
         out_ += '}';
     }
     if (!link.isEmpty())
         out_ += "}}";
 }
 
+// "\uN" and its Shift-JIS fallback for one character, made once per
+// character and then copied: Japanese text is mostly such escapes.
+const Writer::Escape &Writer::escapeFor(char16_t u, const std::array<quint16, 65536> &table)
+{
+    if (!escapes_)
+        escapes_ = std::make_unique<std::array<Escape, 65536>>();
+    Escape &e = (*escapes_)[u];
+    if (e.length)
+        return e;
+    static const char digits[] = "0123456789abcdef";
+    const quint16 sjis = table[u];
+    e.fallback = sjis > 0xff ? 2 : 1;
+    int k = 0;
+    e.bytes[k++] = '\\';
+    e.bytes[k++] = 'u';
+    k += formatNumber(e.bytes + k, qint16(u));
+    if (sjis == 0) {
+        e.bytes[k++] = '?';
+    } else {
+        for (int b = 0; b < e.fallback; ++b) {
+            const uchar byte = uchar(b == 0 ? sjis & 0xff : sjis >> 8);
+            e.bytes[k++] = '\\';
+            e.bytes[k++] = '\'';
+            e.bytes[k++] = digits[byte >> 4];
+            e.bytes[k++] = digits[byte & 15];
+        }
+    }
+    e.length = quint8(k);
+    return e;
+}
+
 void Writer::writeText(QStringView text)
 {
-    const auto *table = &cp932Table();
+    const auto &table = cp932Table();
     const qsizetype n = text.size();
     const char16_t *s = text.utf16();
-    qsizetype i = 0;
-    while (i < n) {
-        // Runs of plain ASCII go out in one piece.
-        qsizetype j = i;
-        while (j < n && s[j] >= 0x20 && s[j] < 0x7f && s[j] != '\\' && s[j] != '{' && s[j] != '}')
-            ++j;
-        if (j > i) {
-            const qsizetype old = out_.size();
-            out_.resize(old + (j - i));
-            char *d = out_.data() + old;
-            for (qsizetype k = i; k < j; ++k)
-                *d++ = char(s[k]);
-            i = j;
+    // Room for the worst case (every character a \ucN switch and an
+    // escape), written through a pointer and cut to size at the end.
+    const qsizetype old = out_.size();
+    out_.resize(old + n * qsizetype(sizeof(Escape::bytes) + 4));
+    char *const begin = out_.data() + old;
+    char *d = begin;
+    auto put = [&d](const char *bytes, qsizetype len) {
+        memcpy(d, bytes, size_t(len));
+        d += len;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        if (u >= 0x20 && u < 0x7f && u != '\\' && u != '{' && u != '}') {
+            *d++ = char(u);
             continue;
         }
-        const char16_t u = s[i++];
         switch (u) {
-        case '\\': out_ += "\\\\"; continue;
-        case '{': out_ += "\\{"; continue;
-        case '}': out_ += "\\}"; continue;
-        case '\t': out_ += "\\tab "; continue;
-        case 0x2028: out_ += "\\line "; continue;
-        case 0x00A0: out_ += "\\~"; continue;
-        case 0x00AD: out_ += "\\-"; continue;
-        case 0x2011: out_ += "\\_"; continue;
+        case '\\': put("\\\\", 2); continue;
+        case '{': put("\\{", 2); continue;
+        case '}': put("\\}", 2); continue;
+        case '\t': put("\\tab ", 5); continue;
+        case 0x2028: put("\\line ", 6); continue;
+        case 0x00A0: put("\\~", 2); continue;
+        case 0x00AD: put("\\-", 2); continue;
+        case 0x2011: put("\\_", 2); continue;
         case 0xFFFC: continue;  // an object with no picture behind it
         default: break;
         }
         if (u < 0x20 || u == 0x7f)
             continue;
-        const quint16 sjis = (*table)[u];
-        const int fallback = sjis == 0 ? 1 : (sjis > 0xff ? 2 : 1);
-        if (fallback != uc_) {
-            appendNumber(out_, "\\uc", fallback);
-            uc_ = fallback;
+        const Escape &e = escapeFor(u, table);
+        if (e.fallback != uc_) {
+            const char uc[4] = {'\\', 'u', 'c', char('0' + e.fallback)};
+            put(uc, 4);
+            uc_ = e.fallback;
         }
-        appendNumber(out_, "\\u", qint16(u));
-        if (sjis == 0) {
-            out_ += '?';
-        } else {
-            appendHex(out_, uchar(sjis & 0xff));
-            if (sjis > 0xff)
-                appendHex(out_, uchar(sjis >> 8));
-        }
+        put(e.bytes, e.length);
     }
+    out_.resize(old + (d - begin));
 }
 
 void Writer::writeImage(const QTextImageFormat &format)

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+#include <memory>
+
 class QTextBlock;
 class QTextDocument;
 class QTextFrame;
@@ -12,6 +15,7 @@ class QTextImageFormat;
 class QTextTable;
 class QTextTableCell;
 class QTextCharFormat;
+class QTextFragment;
 class QColor;
 
 namespace rtf {
@@ -35,7 +39,15 @@ private:
     void writeRuns(const QTextBlock &block);
     void writeImage(const QTextImageFormat &format);
     void writeText(QStringView text);
-    const QByteArray &runPrefix(int formatIndex, const QTextCharFormat &format);
+    // What a run of one character format needs, looked up once per format.
+    struct RunInfo
+    {
+        QByteArray prefix;  // "{\\f0\\fs24\\b " and so on
+        QString link;       // the link target, empty if none
+        bool image = false;
+    };
+    const RunInfo &runInfo(const QTextFragment &fragment);
+    QByteArray runPrefix(int formatIndex, const QTextCharFormat &format);
     int fontNumber(const QString &family);
     int colorNumber(const QColor &color);
     QByteArray header() const;
@@ -48,8 +60,17 @@ private:
     QHash<QString, int> fontNumbers_;
     QList<quint32> colors_;
     QHash<quint32, int> colorNumbers_;
-    QHash<int, QByteArray> prefixes_;
+    QHash<int, RunInfo> runs_;
     int uc_ = 1;
+
+    struct Escape
+    {
+        char bytes[22];
+        quint8 length = 0;
+        quint8 fallback = 1;
+    };
+    const Escape &escapeFor(char16_t u, const std::array<quint16, 65536> &table);
+    std::unique_ptr<std::array<Escape, 65536>> escapes_;
 };
 
 } // namespace rtf
