@@ -2,6 +2,7 @@
 
 #include "rtf/rtf.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextDocument>
 
@@ -25,6 +26,26 @@ bool looksLikeHtml(const QString &text, const QString &path)
     const QString head = text.left(1024).trimmed().toLower();
     return head.startsWith(QLatin1String("<!doctype html")) || head.startsWith(QLatin1String("<html"))
         || head.contains(QLatin1String("<body"));
+}
+
+// A page that names its character set (<meta charset=...>, or the
+// http-equiv form) is read in it; others as decodeText reads text.
+QString decodeHtml(const QByteArray &bytes, const QString &guessed)
+{
+    if (startsWith(bytes, "\xEF\xBB\xBF", 3) || hasUtf16Bom(bytes))
+        return guessed;
+    static const QRegularExpression meta(
+        QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_:.-]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = meta.match(QString::fromLatin1(bytes.left(4096)));
+    if (!m.hasMatch())
+        return guessed;
+    QString name = m.captured(1).toLower();
+    // Pages that say Shift_JIS mean Windows' superset of it.
+    if (name == QLatin1String("shift_jis") || name == QLatin1String("x-sjis") || name == QLatin1String("sjis"))
+        name = QStringLiteral("windows-31j");
+    QStringDecoder decoder(name.toLatin1().constData());
+    return decoder.isValid() ? decoder.decode(bytes) : guessed;
 }
 
 } // namespace
@@ -86,7 +107,7 @@ LoadOutcome loadDocument(const QByteArray &bytes, const QString &path, QTextDocu
                 QStringLiteral("このファイルはテキストでもリッチ・テキストでもありません")};
     const QString text = decodeText(bytes);
     if (looksLikeHtml(text, path))
-        doc->setHtml(text);
+        doc->setHtml(decodeHtml(bytes, text));
     else
         doc->setPlainText(text);
     return {LoadOutcome::Imported, {}};

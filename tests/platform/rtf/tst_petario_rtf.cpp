@@ -66,6 +66,14 @@ private Q_SLOTS:
         QTest::newRow("shift-jis text") << u"c.txt"_s << QByteArray("\x93\xfa\x96\x7b\x8c\xea\r\n")
                                         << QByteArray("日本語\n\n");
         QTest::newRow("utf-8 text") << u"d.txt"_s << QByteArray("café ☕") << QByteArray("café ☕\n");
+        QTest::newRow("html in its declared charset")
+            << u"f.htm"_s << QByteArray("<html><head><meta charset=\"windows-1252\"></head><body>caf\xe9</body></html>")
+            << QByteArray("café\n");
+        QTest::newRow("html in shift-jis")
+            << u"g.html"_s
+            << QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"
+                          "</head><body>\x95\x5c\x8e\xa6</body></html>")
+            << QByteArray("表示\n");
         QTest::newRow("html") << u"e.html"_s << QByteArray("<html><body><p>one</p><p><b>two</b></p></body></html>")
                               << QByteArray("one\ntwo\n");
     }

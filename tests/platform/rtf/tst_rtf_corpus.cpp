@@ -154,14 +154,18 @@ private Q_SLOTS:
                                       u"--headless"_s, u"--convert-to"_s, u"txt:Text (encoded):UTF8"_s,
                                       u"--outdir"_s, work.filePath(u"out"_s)} + inputs);
         QVERIFY(lo.waitForFinished(600000));
+        const bool clean = lo.exitStatus() == QProcess::NormalExit && lo.exitCode() == 0;
         for (const QString &f : missing) {
             const QString out = work.filePath(u"out/"_s + QString::fromLatin1(hashes_.value(f)) + u".txt"_s);
-            // No output at all is cached too (as an empty text): the peer
-            // could not read the file.
+            // No output from a clean run is cached too (as an empty text):
+            // the peer could not read the file. After a crash, nothing is
+            // cached for the files it left undone.
             if (QFile::exists(out))
                 QVERIFY(QFile::copy(out, cached(f)));
-            else
+            else if (clean)
                 QFile(cached(f)).open(QIODevice::WriteOnly);
+            else
+                QFAIL(qPrintable(u"LibreOffice stopped before converting %1: %2"_s.arg(f, QString::fromLocal8Bit(lo.readAll()))));
         }
     }
 
