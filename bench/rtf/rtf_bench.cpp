@@ -307,6 +307,8 @@ int main(int argc, char **argv)
     }
 
     const bool all = std::all_of(checks.begin(), checks.end(), [](const Check &c) { return c.ok; });
+    // Figures, not a test: a missed target is reported, and the other
+    // benchmarks of `make bench` still run.
     printf("\n%s\n", all ? "all targets met" : "some targets missed");
-    return all ? 0 : 1;
+    return 0;
 }
