@@ -34,6 +34,7 @@ void DocumentBuilder::place(int level)
             t.column = 0;
             t.rowEnded = t.cellEnded = false;
             cursor_ = t.table->cellAt(t.row, 0).lastCursorPosition();
+            knownBlockValid_ = false;
         } else if (t.cellEnded) {
             if (t.column + 1 < kMaxColumns) {
                 ++t.column;
@@ -42,6 +43,7 @@ void DocumentBuilder::place(int level)
             }
             t.cellEnded = false;
             cursor_ = t.table->cellAt(t.row, t.column).lastCursorPosition();
+            knownBlockValid_ = false;
         }
     }
     while (tables_.size() < level)
@@ -63,6 +65,7 @@ void DocumentBuilder::openTable()
                 cursor_.deletePreviousChar();
         }
     }
+    knownBlockValid_ = false;
     QTextTableFormat format;
     format.setBorder(1);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -77,14 +80,17 @@ void DocumentBuilder::closeTable()
 {
     const Table t = tables_.takeLast();
     cursor_ = t.table->lastCursorPosition();
+    knownBlockValid_ = false;
     cursor_.movePosition(QTextCursor::NextBlock);
 }
 
 QTextBlockFormat DocumentBuilder::currentBlockFormat() const
 {
-    // The format of the block made by the last \par is known: it copied
-    // the one before. That spares a lookup for nearly every paragraph.
-    if (knownBlockValid_ && cursor_.block() == knownBlock_)
+    // The format of the cursor's block is known while the cursor stays in
+    // the blocks \par makes (each copies the one before); moving into or
+    // out of a table forgets it. That spares a lookup for nearly every
+    // paragraph.
+    if (knownBlockValid_)
         return knownFormat_;
     return cursor_.blockFormat();
 }
@@ -92,7 +98,6 @@ QTextBlockFormat DocumentBuilder::currentBlockFormat() const
 void DocumentBuilder::setCurrentBlockFormat(const QTextBlockFormat &format)
 {
     cursor_.setBlockFormat(format);
-    knownBlock_ = cursor_.block();
     knownFormat_ = format;
     knownBlockValid_ = true;
 }
@@ -132,7 +137,6 @@ void DocumentBuilder::endParagraph(const QTextBlockFormat &format, int level)
     QTextBlockFormat next = currentBlockFormat();
     cursor_.insertBlock();
     endedByPar_ = true;
-    knownBlock_ = cursor_.block();
     knownFormat_ = next;
     knownBlockValid_ = true;
     // The new block copies the old one's format; a page break stays behind.

@@ -59,8 +59,7 @@ private:
     QTextCursor cursor_;
     QList<Table> tables_;
     bool endedByPar_ = false;  // nothing since the last \par
-    QTextBlock knownBlock_;    // a block whose format is known without asking
-    QTextBlockFormat knownFormat_;
+    QTextBlockFormat knownFormat_;  // the format of the cursor's block, if valid
     bool knownBlockValid_ = false;
 };
 
