@@ -278,6 +278,23 @@ private Q_SLOTS:
         QVERIFY(!doc.resource(QTextDocument::ImageResource, QUrl(pics[2].name())).value<QImage>().isNull());
     }
 
+    // A device-independent bitmap is kept as PNG: the pixels survive.
+    void deviceIndependentBitmap()
+    {
+        const QImage image = sampleImage(7, 5).convertToFormat(QImage::Format_RGB32);
+        const QByteArray dib = encoded(image, "BMP").mid(14);  // without the file header
+        QTextDocument doc;
+        QCOMPARE(rtf::read("{\\rtf1{\\pict\\dibitmap0\\picw7\\pich5 " + dib.toHex() + "}}", &doc).status,
+                 rtf::ReadResult::Ok);
+        const QList<QTextImageFormat> pics = rtftest::pictures(doc);
+        QCOMPARE(pics.size(), 1);
+        const picture::Original o = picture::original(doc, pics[0]);
+        QCOMPARE(o.kind, picture::Kind::Png);
+        QImage back;
+        QVERIFY(back.loadFromData(o.bytes, "PNG"));
+        QCOMPARE(back.convertToFormat(QImage::Format_RGB32), image);
+    }
+
     void damagedAndNotRtf()
     {
         QTextDocument doc;
