@@ -76,6 +76,9 @@ enum class Destination : quint8 {
     ListTable,
     ListOverrideTable,
     LevelText,   // a list level's label template
+    Shape,       // \shpinst: only a picture property is read
+    ShapeName,   // \sn
+    ShapeValue,  // \sv
     Skip,        // anything else that is not shown
 };
 

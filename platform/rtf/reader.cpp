@@ -15,7 +15,7 @@ enum class Word {
     Ansi, Mac, Pc, Pca, AnsiCpg, Deff,
     // destinations
     FontTbl, ColorTbl, SkipDestination, Pict, Field, FldInst, FldRslt, Upr, Ud,
-    BodyDestination, ListLabel, ListTbl, ListOverrideTbl, List, ListLevel, LevelText, ListOverride,
+    BodyDestination, ListLabel, Shp, ShpInst, ShpRslt, Sn, Sv, ListTbl, ListOverrideTbl, List, ListLevel, LevelText, ListOverride,
     ListId, LevelNfc, LevelStartAt, LevelFollow, Ls, Ilvl,
     // font and colour tables
     F, FCharset, Cpg, Red, Green, Blue,
@@ -102,7 +102,7 @@ const WordTable &words()
                                  "pn", "pntxta", "pntxtb", "xe", "tc", "txe", "rxe", "bkmkstart",
                                  "bkmkend", "template", "revtbl",
                                  "filetbl", "private", "nonesttables", "levelnumbers", "ftnsep", "ftnsepc", "aftnsep",
-                                 "aftnsepc", "ftncn", "aftncn", "do", "datafield", "shpinst", "shptxt",
+                                 "aftnsepc", "ftncn", "aftncn", "do", "datafield", "shptxt",
                                  "pgdsctbl", "mmath", "fchars", "lchars", "pict2", "comment",
                                  "author", "title", "subject", "keywords", "operator", "doccomm",
                                  "company", "manager", "category", "hlinkbase", "rsidtbl", "generator",
@@ -113,9 +113,11 @@ const WordTable &words()
             add(name, Word::SkipDestination);
         add("pict", Word::Pict); add("field", Word::Field); add("fldinst", Word::FldInst);
         add("fldrslt", Word::FldRslt); add("upr", Word::Upr); add("ud", Word::Ud);
-        for (const char *name : {"shppict", "shprslt", "result", "nesttableprops", "shp", "object"})
+        for (const char *name : {"shppict", "result", "nesttableprops", "object"})
             add(name, Word::BodyDestination);
         add("listtext", Word::ListLabel); add("pntext", Word::ListLabel);
+        add("shp", Word::Shp); add("shpinst", Word::ShpInst); add("shprslt", Word::ShpRslt);
+        add("sn", Word::Sn); add("sv", Word::Sv);
         add("listtable", Word::ListTbl); add("listoverridetable", Word::ListOverrideTbl);
         add("list", Word::List); add("listlevel", Word::ListLevel); add("leveltext", Word::LevelText);
         add("listoverride", Word::ListOverride); add("listid", Word::ListId);
@@ -287,6 +289,8 @@ void Reader::endPicture()
         format.setAnchorHref(links_.at(link));
     }
     builder_.insertImage(format, level);
+    if (stack_.size() > 1 && stack_.at(stack_.size() - 2).destination == Destination::ShapeValue)
+        shapePictured_ = true;
 }
 
 // Words that open a destination. Returns false for any other word.
@@ -305,7 +309,9 @@ bool Reader::destinationWord(QByteArrayView name, int, bool)
         s.destination = Destination::Skip;
         return true;
     case Word::Pict:
-        if (s.destination == Destination::Body) {
+        // A floating picture is a shape whose "pib" property holds it.
+        if (s.destination == Destination::Body
+            || (s.destination == Destination::ShapeValue && shapeProperty_ == "pib")) {
             flush();
             picture_.reset();
             s.destination = Destination::Picture;
@@ -361,6 +367,29 @@ bool Reader::destinationWord(QByteArrayView name, int, bool)
         return true;
     case Word::ListTbl:
         s.destination = Destination::ListTable;
+        return true;
+    case Word::Shp:
+        shapePictured_ = false;
+        return true;
+    case Word::ShpInst:
+        s.destination = s.destination == Destination::Body ? Destination::Shape : Destination::Skip;
+        return true;
+    case Word::ShpRslt:
+        // What a reader shows for a shape it can't draw: not needed when
+        // the shape's own picture was read.
+        if (shapePictured_ || s.destination != Destination::Body)
+            s.destination = Destination::Skip;
+        return true;
+    case Word::Sn:
+        if (s.destination == Destination::Shape) {
+            s.destination = Destination::ShapeName;
+            shapeProperty_.clear();
+        } else {
+            s.destination = Destination::Skip;
+        }
+        return true;
+    case Word::Sv:
+        s.destination = s.destination == Destination::Shape ? Destination::ShapeValue : Destination::Skip;
         return true;
     case Word::ListOverrideTbl:
         s.destination = Destination::ListOverrideTable;
@@ -467,6 +496,7 @@ void Reader::controlWord(const Token &t)
     case Word::FontTbl: case Word::ColorTbl: case Word::SkipDestination: case Word::Pict:
     case Word::Field: case Word::FldInst: case Word::FldRslt: case Word::Upr: case Word::Ud:
     case Word::BodyDestination: case Word::ListLabel: case Word::ListTbl: case Word::ListOverrideTbl:
+    case Word::Shp: case Word::ShpInst: case Word::ShpRslt: case Word::Sn: case Word::Sv:
     case Word::List: case Word::ListLevel: case Word::LevelText: case Word::ListOverride:
         destinationWord(t.name, t.param, t.hasParam);
         return;
@@ -705,6 +735,10 @@ void Reader::text(QByteArrayView bytes)
         break;
     case Destination::LevelText:
         addLevelBytes(bytes);
+        break;
+    case Destination::ShapeName:
+        if (shapeProperty_.size() < 64)
+            shapeProperty_.append(bytes.trimmed());
         break;
     default:
         break;

@@ -89,6 +89,8 @@ private:
     CharState pendingChars_;
     int pendingCodePage_ = 1252;
     bool paragraphStarted_ = false; // the current paragraph has content (or its label)
+    QByteArray shapeProperty_;      // the \sn of the shape property being read
+    bool shapePictured_ = false;    // the current shape's picture was read
     bool paragraphNumbered_ = false; // its label came from the list table
     QString labelText_;             // \listtext of the coming paragraph
     QTextCharFormat labelFormat_;

@@ -278,6 +278,31 @@ private Q_SLOTS:
         QVERIFY(!doc.resource(QTextDocument::ImageResource, QUrl(pics[2].name())).value<QImage>().isNull());
     }
 
+    // A floating picture lives in its shape's "pib" property; the shape's
+    // result, a fallback for other readers, is not a second picture.
+    void floatingPicture()
+    {
+        const QByteArray png = encoded(sampleImage(12, 6), "PNG");
+        const QByteArray rtf = "{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn shapeType}{\\sv 75}}"
+                               "{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " + encoded(sampleImage(2, 2), "PNG").toHex() + "}}}"
+                               "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picwgoal300\\pichgoal150 " + png.toHex() + "}}}}"
+                               "{\\shprslt{\\pict\\wmetafile8 " + sampleWmf().toHex() + "}}}b}";
+        QTextDocument doc;
+        QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
+        QCOMPARE(doc.toPlainText(), u"a\uFFFCb"_s);
+        const QList<QTextImageFormat> pics = rtftest::pictures(doc);
+        QCOMPARE(pics.size(), 1);
+        QCOMPARE(picture::original(doc, pics[0]).bytes, png);
+        QCOMPARE(QSizeF(pics[0].width(), pics[0].height()), QSizeF(20, 10));
+
+        // A shape without a picture of its own shows its result.
+        QCOMPARE(rtf::read("{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}"
+                           "{\\shprslt{\\pict\\wmetafile8 " + sampleWmf().toHex() + "}}}}", &doc).status,
+                 rtf::ReadResult::Ok);
+        QCOMPARE(rtftest::pictures(doc).size(), 1);
+        QCOMPARE(picture::original(doc, rtftest::pictures(doc)[0]).kind, picture::Kind::Wmf);
+    }
+
     // A device-independent bitmap is kept as PNG: the pixels survive.
     void deviceIndependentBitmap()
     {
