@@ -179,7 +179,7 @@ Reader::Reader(QByteArrayView bytes, QTextDocument *doc)
     : tokens_(bytes), doc_(doc), builder_(doc)
 {
     stack_.reserve(64);
-    stack_.append(GroupState{});
+    stack_.push_back(GroupState{});
 }
 
 ReadResult Reader::read()
@@ -238,7 +238,7 @@ ReadResult Reader::read()
 
 void Reader::groupStart()
 {
-    stack_.append(stack_.last());
+    stack_.push_back(stack_.back());
     GroupState &s = state();
     s.ownsPicture = false;
     skip_ = 0;
@@ -256,13 +256,13 @@ void Reader::groupEnd()
     const GroupState &s = state();
     // Text of this group is placed with this group's paragraph (its table
     // level, its list) before the outer group's comes back.
-    if (stack_.size() == 2 || s.para != stack_.at(stack_.size() - 2).para)
+    if (stack_.size() == 2 || s.para != stack_[stack_.size() - 2].para)
         flush();
     if (s.destination == Destination::FontTable)
         endFontEntry();
     if (s.ownsPicture)
         endPicture();
-    stack_.removeLast();
+    stack_.pop_back();
 }
 
 void Reader::endFontEntry()
@@ -281,7 +281,7 @@ void Reader::endPicture()
         return;
     flush();
     startParagraph();
-    const int level = stack_.size() > 1 ? stack_.at(stack_.size() - 2).para.level() : 0;
+    const int level = stack_.size() > 1 ? stack_[stack_.size() - 2].para.level() : 0;
     QTextImageFormat format = picture::add(doc_, bytes, kind, size);
     const int link = state().chars.link;  // a picture can be a link's content
     if (link >= 0 && link < links_.size()) {
@@ -289,7 +289,7 @@ void Reader::endPicture()
         format.setAnchorHref(links_.at(link));
     }
     builder_.insertImage(format, level);
-    if (stack_.size() > 1 && stack_.at(stack_.size() - 2).destination == Destination::ShapeValue)
+    if (stack_.size() > 1 && stack_[stack_.size() - 2].destination == Destination::ShapeValue)
         shapePictured_ = true;
 }
 
@@ -338,6 +338,7 @@ bool Reader::destinationWord(QByteArrayView name, int, bool)
             Field &f = fields_[s.field];
             if (f.link == -2) {
                 const QString target = hyperlinkTarget(f.instruction);
+                f.instruction = QString();  // read once; not kept for every field
                 f.link = -1;
                 if (!target.isEmpty()) {
                     links_.append(target);

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <vector>
+
 class QTextDocument;
 
 namespace rtf {
@@ -22,7 +24,7 @@ namespace rtf {
 class Reader
 {
 public:
-    static constexpr int kMaxDepth = 4096;
+    static constexpr size_t kMaxDepth = 4096;
 
     Reader(QByteArrayView bytes, QTextDocument *doc);
     ReadResult read();
@@ -58,7 +60,7 @@ private:
     QTextBlockFormat blockFormat(const ParaState &para);
     int codePageOf(const CharState &chars) const;
 
-    GroupState &state() { return stack_.last(); }
+    GroupState &state() { return stack_.back(); }
 
     Tokenizer tokens_;
     QTextDocument *doc_;
@@ -68,7 +70,7 @@ private:
     ColorTable colors_;
     PictureData picture_;
     ListTable lists_;
-    QList<GroupState> stack_;
+    std::vector<GroupState> stack_;  // explicit, never recursion
     QList<Field> fields_;
     QStringList links_;
     QHash<CharState, QTextCharFormat> charFormats_;
