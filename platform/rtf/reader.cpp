@@ -109,7 +109,7 @@ const WordTable &words()
                                  "themedata", "colorschememapping", "datastore", "latentstyles",
                                  "xmlnstbl", "listpicture", "falt", "panose", "fname", "userprops",
                                  "docvar", "formfield", "picprop", "blipuid", "background", "listname",
-                                 "lfolevel", "liststylename"})
+                                 "lfolevel", "liststylename", "NeXTGraphic"})
             add(name, Word::SkipDestination);
         add("pict", Word::Pict); add("field", Word::Field); add("fldinst", Word::FldInst);
         add("fldrslt", Word::FldRslt); add("upr", Word::Upr); add("ud", Word::Ud);
