@@ -404,8 +404,10 @@ private Q_SLOTS:
     void fuzzRegressions_data()
     {
         QTest::addColumn<QString>("path");
+        // Not found (no regression kept yet) is "", which QDir takes for the
+        // current folder: don't list that.
         const QString dir = QFINDTESTDATA("fuzz-regressions");
-        const QStringList files = QDir(dir).entryList(QDir::Files, QDir::Name);
+        const QStringList files = dir.isEmpty() ? QStringList() : QDir(dir).entryList(QDir::Files, QDir::Name);
         for (const QString &f : files)
             QTest::newRow(qPrintable(f)) << dir + u'/' + f;
         if (files.isEmpty())
