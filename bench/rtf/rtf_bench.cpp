@@ -238,22 +238,30 @@ int main(int argc, char **argv)
     const QByteArray rtf10 = readAll(path("text-10mb.rtf"));
     const QString html10 = QString::fromUtf8(readAll(path("text-10mb.html")));
 
-    printf("\nloading text-10mb (median of %d):\n", runs);
+    printf("\nloading text-10mb (median of %d, the three taking turns):\n", runs);
     QTextDocument loaded;
-    const double readMs = measure(runs, [&] {
-        QTextDocument doc;
-        rtf::read(rtf10, &doc);
-    });
     rtf::read(rtf10, &loaded);
-    const double htmlMs = measure(runs, [&] {
-        QTextDocument doc;
-        doc.setHtml(html10);
-    });
     const QList<Paragraph> paragraphs = paragraphsOf(loaded);
-    const double floorMs = measure(runs, [&] {
-        QTextDocument doc;
-        rebuild(paragraphs, &doc);
-    });
+    // Each load fills a fresh document, timed without its destruction;
+    // the three loads alternate, so the heap's state is the same for each.
+    QList<double> reads, htmls, floors;
+    auto timeLoad = [](QList<double> *times, const std::function<void(QTextDocument *)> &load) {
+        auto *doc = new QTextDocument;
+        const double start = threadCpuMs();
+        load(doc);
+        *times << threadCpuMs() - start;
+        delete doc;
+    };
+    for (int i = 0; i < runs; ++i) {
+        timeLoad(&reads, [&](QTextDocument *doc) { rtf::read(rtf10, doc); });
+        timeLoad(&htmls, [&](QTextDocument *doc) { doc->setHtml(html10); });
+        timeLoad(&floors, [&](QTextDocument *doc) { rebuild(paragraphs, doc); });
+    }
+    auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.at(v.size() / 2);
+    };
+    const double readMs = median(reads), htmlMs = median(htmls), floorMs = median(floors);
     report("rtf::read", readMs, "ms");
     report("QTextDocument::setHtml of the same content", htmlMs, "ms");
     report("rebuilding the same blocks and runs with QTextCursor", floorMs, "ms");
