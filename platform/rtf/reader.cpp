@@ -263,6 +263,7 @@ void Reader::groupEnd()
     if (s.ownsPicture)
         endPicture();
     stack_.pop_back();
+    charsMayHaveChanged_ = true;
 }
 
 void Reader::endFontEntry()
@@ -441,6 +442,7 @@ void Reader::controlWord(const Token &t)
         unicode(t.param);
         return;
     }
+    charsMayHaveChanged_ = true;
     const WordInfo info = words().value(t.name);
     if (skip_ > 0 && !starred) {
         // A control word in the fallback of \uN counts as one character;
@@ -834,35 +836,42 @@ int Reader::codePageOf(const CharState &chars) const
     return fonts_.codePageOf(chars.font < 0 ? defaultFont_ : chars.font, documentCodePage_);
 }
 
-void Reader::appendBodyBytes(QByteArrayView bytes)
+// Starts a run with the current character state, unless the pending run
+// has that state already. The state is compared only after something
+// could have changed it (a control word, the end of a group).
+bool Reader::continueRun()
 {
     const GroupState &s = state();
     if (pendingBytes_.isEmpty() && pendingText_.isEmpty()) {
         pendingChars_ = s.chars;
         pendingCodePage_ = codePageOf(s.chars);
-    } else if (pendingChars_ != s.chars) {
-        flush();
-        pendingChars_ = s.chars;
-        pendingCodePage_ = codePageOf(s.chars);
+        charsMayHaveChanged_ = false;
+        return false;
     }
+    if (charsMayHaveChanged_) {
+        charsMayHaveChanged_ = false;
+        if (pendingChars_ != s.chars) {
+            flush();
+            pendingChars_ = s.chars;
+            pendingCodePage_ = codePageOf(s.chars);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Reader::appendBodyBytes(QByteArrayView bytes)
+{
+    continueRun();
     pendingBytes_.append(bytes);
 }
 
 void Reader::appendBodyChar(char16_t unit)
 {
-    const GroupState &s = state();
-    if (s.destination != Destination::Body)
+    if (state().destination != Destination::Body)
         return;
-    if (pendingBytes_.isEmpty() && pendingText_.isEmpty()) {
-        pendingChars_ = s.chars;
-        pendingCodePage_ = codePageOf(s.chars);
-    } else if (pendingChars_ != s.chars) {
-        flush();
-        pendingChars_ = s.chars;
-        pendingCodePage_ = codePageOf(s.chars);
-    } else {
+    if (continueRun())
         decodePending();
-    }
     pendingText_.append(QChar(unit));
 }
 

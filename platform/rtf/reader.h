@@ -47,6 +47,7 @@ private:
 
     bool destinationWord(QByteArrayView name, int param, bool hasParam);
     void appendBodyChar(char16_t unit);
+    bool continueRun();
     void appendBodyBytes(QByteArrayView bytes);
     void decodePending();
     void flush();
@@ -89,6 +90,7 @@ private:
     QByteArray pendingBytes_;   // raw bytes of the current run
     QString pendingText_;       // the run's text decoded so far
     CharState pendingChars_;
+    bool charsMayHaveChanged_ = true;
     int pendingCodePage_ = 1252;
     bool paragraphStarted_ = false; // the current paragraph has content (or its label)
     QByteArray shapeProperty_;      // the \sn of the shape property being read
