@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -195,6 +196,63 @@ private Q_SLOTS:
         }
         QVERIFY2(share >= 0.98, qPrintable(u"%1% of the text agrees with LibreOffice's (%2 characters against %3)"_s
                                                .arg(share * 100, 0, 'f', 1).arg(ours.size()).arg(peer.size())));
+    }
+
+    // What we write of every real file opens in LibreOffice with the text
+    // we show. LibreOffice's reading is cached by the hash of our bytes.
+    void ourFilesInLibreOffice()
+    {
+        struct Written
+        {
+            QString file;
+            QString text;
+            QByteArray hash;
+        };
+        QList<Written> written;
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        QStringList inputs;
+        for (const QString &f : corpus_.entryList({u"*.rtf"_s}, QDir::Files, QDir::Name)) {
+            QFile in(corpus_.filePath(f));
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QTextDocument doc;
+            if (rtf::read(in.readAll(), &doc).status != rtf::ReadResult::Ok)
+                continue;
+            const QByteArray ours = rtf::write(doc);
+            const QByteArray hash = QCryptographicHash::hash(ours, QCryptographicHash::Sha1).toHex();
+            QString text = doc.toPlainText();
+            written.append({f, text, hash});
+            if (QFile::exists(cache_.filePath(u"ours-"_s + QString::fromLatin1(hash) + u".txt"_s)))
+                continue;
+            QFile out(work.filePath(QString::fromLatin1(hash) + u".rtf"_s));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(ours);
+            inputs << out.fileName();
+        }
+        if (!inputs.isEmpty()) {
+            const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+            if (soffice.isEmpty())
+                QSKIP("soffice (LibreOffice) is not installed");
+            QProcess lo;
+            lo.setProcessChannelMode(QProcess::MergedChannels);
+            lo.start(soffice, QStringList{u"-env:UserInstallation=file://"_s + work.filePath(u"profile"_s),
+                                          u"--headless"_s, u"--convert-to"_s, u"txt:Text (encoded):UTF8"_s,
+                                          u"--outdir"_s, work.filePath(u"out"_s)} + inputs);
+            QVERIFY(lo.waitForFinished(600000));
+            for (const QString &in : inputs) {
+                const QString name = QFileInfo(in).completeBaseName();
+                QFile::copy(work.filePath(u"out/"_s + name + u".txt"_s), cache_.filePath(u"ours-"_s + name + u".txt"_s));
+            }
+        }
+        QStringList disagreeing;
+        for (const Written &w : written) {
+            QFile peer(cache_.filePath(u"ours-"_s + QString::fromLatin1(w.hash) + u".txt"_s));
+            const QString theirs = peer.open(QIODevice::ReadOnly) ? QString::fromUtf8(peer.readAll()) : QString();
+            const double share = agreement(normalised(w.text), normalised(theirs));
+            if (share < 0.98)
+                disagreeing << u"%1 (%2%)"_s.arg(w.file).arg(share * 100, 0, 'f', 1);
+        }
+        QVERIFY2(disagreeing.isEmpty(), qPrintable(u"LibreOffice reads our copy differently: "_s + disagreeing.join(u", "_s)));
     }
 
     // What we write from a real file reads back as the same text, and a
