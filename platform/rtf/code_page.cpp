@@ -144,8 +144,12 @@ void TextDecoder::decode(QByteArrayView bytes, int codePage, QString *out)
         out->append(QLatin1StringView(bytes.data(), bytes.size()));
         return;
     }
+    // Decoded straight into the run's text, without a string in between.
     QStringDecoder *decoder = decoderFor(codePage);
-    out->append(decoder->decode(bytes));
+    const qsizetype old = out->size();
+    out->resize(old + decoder->requiredSpace(bytes.size()));
+    QChar *end = decoder->appendToBuffer(out->data() + old, bytes);
+    out->resize(end - out->constData());
     decoder->resetState();
 }
 

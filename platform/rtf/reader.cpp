@@ -890,7 +890,7 @@ void Reader::decodePending()
     } else {
         decoder_.decode(pendingBytes_, pendingCodePage_, &pendingText_);
     }
-    pendingBytes_.clear();
+    pendingBytes_.resize(0);
 }
 
 void Reader::flush()
@@ -918,13 +918,13 @@ void Reader::flush()
             // A label after the paragraph's first text: shown where it is.
             builder_.insertText(pendingText_, charFormat(chars), p.level());
         }
-        pendingText_.clear();
+        pendingText_.resize(0);  // keeps its buffer for the next run
         return;
     }
     startParagraph();
     // Hidden text is shown: a load and save must not drop it.
     builder_.insertText(pendingText_, charFormat(pendingChars_), state().para.level());
-    pendingText_.clear();
+    pendingText_.resize(0);  // keeps its buffer for the next run
 }
 
 // A paragraph's first content: a list paragraph gets its label first, the
