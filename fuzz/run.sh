@@ -2,7 +2,9 @@
 # Runs the RTF reader's fuzz target: run.sh BUILD_DIR SECONDS [CORPUS_DIR]
 # Seeds: the real-world corpus (when present) and the reader's test fixtures.
 # Inputs that crash land in BUILD_DIR/crashes; keep each one as a regression
-# file in tests/platform/rtf/fuzz-regressions once the fault is fixed.
+# file in tests/platform/rtf/fuzz-regressions once the fault is fixed. Inputs
+# grown from corpus seeds carry others' text: minimise them (-minimize_crash=1)
+# or write an equivalent input before committing one.
 set -euo pipefail
 build=${1:?build dir}
 seconds=${2:-600}
