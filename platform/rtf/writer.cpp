@@ -354,7 +354,7 @@ void Writer::writeParagraphProperties(const QTextBlock &block, int depth)
     out_ += ' ';
 }
 
-QByteArray Writer::runPrefix(int, const QTextCharFormat &f)
+QByteArray Writer::runPrefix(const QTextCharFormat &f)
 {
     QByteArray p = "{";
     QString family;
@@ -411,7 +411,7 @@ const Writer::RunInfo &Writer::runInfo(const QTextFragment &fragment)
     if (format.isAnchor())
         info.link = format.anchorHref();
     if (!info.image)
-        info.prefix = runPrefix(index, format);
+        info.prefix = runPrefix(format);
     return runs_.insert(index, info).value();
 }
 

@@ -47,7 +47,7 @@ private:
         bool image = false;
     };
     const RunInfo &runInfo(const QTextFragment &fragment);
-    QByteArray runPrefix(int formatIndex, const QTextCharFormat &format);
+    QByteArray runPrefix(const QTextCharFormat &format);
     int fontNumber(const QString &family);
     int colorNumber(const QColor &color);
     QByteArray header() const;
