@@ -123,11 +123,13 @@ void DocumentBuilder::insertText(const QString &text, const QTextCharFormat &for
     cursor_.insertText(text, format);
 }
 
-void DocumentBuilder::insertImage(const QTextImageFormat &format, int level)
+int DocumentBuilder::insertImage(const QTextImageFormat &format, int level)
 {
     place(level);
     endedByPar_ = false;
+    const int position = cursor_.position();
     cursor_.insertImage(format);
+    return position;
 }
 
 void DocumentBuilder::endParagraph(const QTextBlockFormat &format, int level)

@@ -28,7 +28,8 @@ public:
     DocumentBuilder &operator=(const DocumentBuilder &) = delete;
 
     void insertText(const QString &text, const QTextCharFormat &format, int level);
-    void insertImage(const QTextImageFormat &format, int level);
+    // Returns the document position the picture went to.
+    int insertImage(const QTextImageFormat &format, int level);
     void endParagraph(const QTextBlockFormat &format, int level);
     void endCell(const QTextBlockFormat &format, int level);
     void endRow(int level);
@@ -36,6 +37,7 @@ public:
     void breakPage(const QTextBlockFormat &format, int level);
     void finish(const QTextBlockFormat &format);
 
+    int position() const { return cursor_.position(); }
     bool currentBlockEmpty() const { return cursor_.block().length() <= 1; }
 
 private:

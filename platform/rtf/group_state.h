@@ -91,6 +91,8 @@ struct GroupState
     int uc = 1;              // bytes of fallback after each \uN
     int field = -1;          // the field this group belongs to
     bool ownsPicture = false;   // this group opened the \pict
+    bool ownsObject = false;    // this group is an embedded \object
+    qint64 start = 0;           // offset of the group's '{' 
     bool listLabel = false;  // \listtext or \pntext: its \pard keeps the table level
 };
 

@@ -30,6 +30,7 @@ QUrl originalNameFor(const QString &imageName)
 }
 
 constexpr int kind_property = QTextFormat::UserProperty + 1;
+constexpr int object_property = QTextFormat::UserProperty + 2;
 
 // Pictures are held for drawing at no more than this many pixels a side;
 // the document still shows them at their own size.
@@ -107,6 +108,23 @@ Original original(const QTextDocument &doc, const QTextImageFormat &format)
     if (stored.userType() != QMetaType::QByteArray)
         return {};
     return {stored.toByteArray(), Kind(format.intProperty(kind_property))};
+}
+
+void keepObject(QTextDocument *doc, QTextImageFormat *format, const QByteArray &bytes)
+{
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+    const QUrl name(QStringLiteral("petario-object:") + hash);
+    doc->addResource(QTextDocument::UserResource, name, bytes);
+    format->setProperty(object_property, name.toString());
+}
+
+QByteArray object(const QTextDocument &doc, const QTextImageFormat &format)
+{
+    const QString name = format.stringProperty(object_property);
+    if (name.isEmpty())
+        return {};
+    const QVariant stored = doc.resource(QTextDocument::UserResource, QUrl(name));
+    return stored.userType() == QMetaType::QByteArray ? stored.toByteArray() : QByteArray();
 }
 
 } // namespace picture

@@ -31,6 +31,13 @@ QTextImageFormat add(QTextDocument *doc, const QByteArray &bytes, Kind kind,
 // The bytes a picture was stored with.
 Original original(const QTextDocument &doc, const QTextImageFormat &format);
 
+// An embedded object (a spreadsheet inside a letter) is shown by its
+// picture. Its own bytes, as the file had them, are kept with the picture so
+// that saving writes the object back whole.
+void keepObject(QTextDocument *doc, QTextImageFormat *format, const QByteArray &bytes);
+// The object a picture stands for; empty for a plain picture.
+QByteArray object(const QTextDocument &doc, const QTextImageFormat &format);
+
 // Guesses the kind from the first bytes: PNG and JPEG by their signatures.
 // Other picture data (GIF, BMP, WebP) is converted to PNG by the caller.
 bool sniff(const QByteArray &bytes, Kind *kind);

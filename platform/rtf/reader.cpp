@@ -1,5 +1,6 @@
 #include "reader.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <array>
@@ -15,7 +16,7 @@ enum class Word {
     Ansi, Mac, Pc, Pca, AnsiCpg, Deff,
     // destinations
     FontTbl, ColorTbl, SkipDestination, Pict, Field, FldInst, FldRslt, Upr, Ud,
-    BodyDestination, ListLabel, Shp, ShpInst, ShpRslt, Sn, Sv, ListTbl, ListOverrideTbl, List, ListLevel, LevelText, ListOverride,
+    BodyDestination, ListLabel, Object, Shp, ShpInst, ShpRslt, Sn, Sv, ListTbl, ListOverrideTbl, List, ListLevel, LevelText, ListOverride,
     ListId, LevelNfc, LevelStartAt, LevelFollow, Ls, Ilvl,
     // font and colour tables
     F, FCharset, Cpg, Red, Green, Blue,
@@ -113,11 +114,11 @@ const WordTable &words()
             add(name, Word::SkipDestination);
         add("pict", Word::Pict); add("field", Word::Field); add("fldinst", Word::FldInst);
         add("fldrslt", Word::FldRslt); add("upr", Word::Upr); add("ud", Word::Ud);
-        for (const char *name : {"shppict", "result", "nesttableprops", "object"})
+        for (const char *name : {"shppict", "result", "nesttableprops"})
             add(name, Word::BodyDestination);
         add("listtext", Word::ListLabel); add("pntext", Word::ListLabel);
         add("shp", Word::Shp); add("shpinst", Word::ShpInst); add("shprslt", Word::ShpRslt);
-        add("sn", Word::Sn); add("sv", Word::Sv);
+        add("sn", Word::Sn); add("sv", Word::Sv); add("object", Word::Object);
         add("listtable", Word::ListTbl); add("listoverridetable", Word::ListOverrideTbl);
         add("list", Word::List); add("listlevel", Word::ListLevel); add("leveltext", Word::LevelText);
         add("listoverride", Word::ListOverride); add("listid", Word::ListId);
@@ -200,7 +201,7 @@ ReadResult Reader::read()
                 skip_ = 0;
                 break;
             }
-            groupStart();
+            groupStart(t.offset);
             break;
         case Token::GroupEnd:
             if (overflowDepth_ > 0) {
@@ -208,7 +209,7 @@ ReadResult Reader::read()
                 skip_ = 0;
                 break;
             }
-            groupEnd();
+            groupEnd(t.offset);
             if (stack_.size() == 1) {
                 flush();
                 builder_.finish(blockFormat(state().para));
@@ -236,17 +237,19 @@ ReadResult Reader::read()
     }
 }
 
-void Reader::groupStart()
+void Reader::groupStart(qint64 offset)
 {
     stack_.push_back(stack_.back());
     GroupState &s = state();
     s.ownsPicture = false;
+    s.ownsObject = false;
+    s.start = offset;
     skip_ = 0;
     starred_ = false;
     groupJustOpened_ = true;
 }
 
-void Reader::groupEnd()
+void Reader::groupEnd(qint64 offset)
 {
     skip_ = 0;
     starred_ = false;
@@ -262,6 +265,8 @@ void Reader::groupEnd()
         endFontEntry();
     if (s.ownsPicture)
         endPicture();
+    if (s.ownsObject)
+        endObject(s.start, offset);
     stack_.pop_back();
     charsMayHaveChanged_ = true;
 }
@@ -289,9 +294,36 @@ void Reader::endPicture()
         format.setAnchor(true);
         format.setAnchorHref(links_.at(link));
     }
-    builder_.insertImage(format, level);
+    const int position = builder_.insertImage(format, level);
+    if (inObject_ && objectPicture_ < 0)
+        objectPicture_ = position;
     if (stack_.size() > 1 && stack_[stack_.size() - 2].destination == Destination::ShapeValue)
         shapePictured_ = true;
+}
+
+// An embedded object is kept whole, as the file has it, with the picture
+// its result shows; an object with no picture is shown by nothing and kept
+// by nothing.
+void Reader::endObject(qint64 start, qint64 end)
+{
+    flush();
+    inObject_ = false;
+    const int position = objectPicture_;
+    objectPicture_ = -1;
+    // Only an object shown by its picture alone: text in its result would
+    // be written twice, once in the object and once as text.
+    const QByteArrayView input = tokens_.input();
+    if (position < 0 || position != objectStart_ || builder_.position() != position + 1 || start < 0
+        || end >= input.size() || end < start)
+        return;
+    QTextCursor cursor(doc_);
+    cursor.setPosition(position);
+    cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+    QTextImageFormat format = cursor.charFormat().toImageFormat();
+    if (!format.isValid())
+        return;
+    picture::keepObject(doc_, &format, input.sliced(start, end - start + 1).toByteArray());
+    cursor.setCharFormat(format);
 }
 
 // Words that open a destination. Returns false for any other word.
@@ -372,6 +404,15 @@ bool Reader::destinationWord(QByteArrayView name, int, bool)
         return true;
     case Word::Shp:
         shapePictured_ = false;
+        return true;
+    case Word::Object:
+        if (s.destination == Destination::Body && !inObject_) {
+            flush();
+            s.ownsObject = true;
+            inObject_ = true;
+            objectPicture_ = -1;
+            objectStart_ = builder_.position();
+        }
         return true;
     case Word::ShpInst:
         s.destination = s.destination == Destination::Body ? Destination::Shape : Destination::Skip;
@@ -499,7 +540,7 @@ void Reader::controlWord(const Token &t)
     case Word::FontTbl: case Word::ColorTbl: case Word::SkipDestination: case Word::Pict:
     case Word::Field: case Word::FldInst: case Word::FldRslt: case Word::Upr: case Word::Ud:
     case Word::BodyDestination: case Word::ListLabel: case Word::ListTbl: case Word::ListOverrideTbl:
-    case Word::Shp: case Word::ShpInst: case Word::ShpRslt: case Word::Sn: case Word::Sv:
+    case Word::Shp: case Word::ShpInst: case Word::ShpRslt: case Word::Sn: case Word::Sv: case Word::Object:
     case Word::List: case Word::ListLevel: case Word::LevelText: case Word::ListOverride:
         destinationWord(t.name, t.param, t.hasParam);
         return;

@@ -36,8 +36,8 @@ private:
         int link = -1;
     };
 
-    void groupStart();
-    void groupEnd();
+    void groupStart(qint64 offset);
+    void groupEnd(qint64 offset);
     void controlWord(const Token &t);
     void controlSymbol(char symbol);
     void text(QByteArrayView bytes);
@@ -53,6 +53,7 @@ private:
     void flush();
     void endFontEntry();
     void endPicture();
+    void endObject(qint64 start, qint64 end);
     void startParagraph();
     void endParagraphContent();
     void addLevelBytes(QByteArrayView bytes);
@@ -93,6 +94,9 @@ private:
     bool charsMayHaveChanged_ = true;
     int pendingCodePage_ = 1252;
     bool paragraphStarted_ = false; // the current paragraph has content (or its label)
+    bool inObject_ = false;         // inside an embedded object's group
+    int objectPicture_ = -1;        // where its picture went, -1 for none yet
+    int objectStart_ = -1;          // where the document stood when it began
     QByteArray shapeProperty_;      // the \sn of the shape property being read
     bool shapePictured_ = false;    // the current shape's picture was read
     bool paragraphNumbered_ = false; // its label came from the list table

@@ -40,6 +40,7 @@ public:
     Token next();
 
     qint64 position() const { return pos_; }
+    QByteArrayView input() const { return in_; }
     // True once a \binN claimed more bytes than the input had left.
     bool binaryTruncated() const { return binaryTruncated_; }
 

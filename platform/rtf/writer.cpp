@@ -554,6 +554,12 @@ void Writer::writeText(QStringView text)
 
 void Writer::writeImage(const QTextImageFormat &format)
 {
+    // An embedded object goes back as it came, its picture inside it.
+    const QByteArray object = picture::object(doc_, format);
+    if (!object.isEmpty()) {
+        out_ += object;
+        return;
+    }
     picture::Original original = picture::original(doc_, format);
     QSize pixels;
     if (original.bytes.isEmpty()) {

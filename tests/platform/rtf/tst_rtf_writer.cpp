@@ -307,6 +307,29 @@ private Q_SLOTS:
         QCOMPARE(png.size(), QSize(5, 7));
     }
 
+    // An embedded object (here a spreadsheet) is shown by its result's
+    // picture and written back whole: its data is not ours to drop.
+    void embeddedObjectsKeptWhole()
+    {
+        const QByteArray object = "{\\object\\objemb\\objw2000\\objh1000{\\*\\objclass Excel.Sheet.8}"
+                                  "{\\*\\objdata 01050000020000000b000000457863656c2e53686565742e3800}"
+                                  "{\\result{\\pict\\wmetafile8\\picwgoal2000\\pichgoal1000 "
+                                  + sampleWmf().toHex() + "}}}";
+        QTextDocument doc;
+        QCOMPARE(rtf::read("{\\rtf1\\ansi before " + object + " after}", &doc).status, rtf::ReadResult::Ok);
+        const QList<QTextImageFormat> pics = rtftest::pictures(doc);
+        QCOMPARE(pics.size(), 1);
+        QCOMPARE(picture::object(doc, pics[0]), object);
+
+        const QByteArray written = rtf::write(doc);
+        QVERIFY2(written.contains(object), written.constData());
+        QCOMPARE(written.count("\\wmetafile8"), 1);
+        QTextDocument back;
+        QCOMPARE(rtf::read(written, &back).status, rtf::ReadResult::Ok);
+        QCOMPARE(back.toPlainText(), doc.toPlainText());
+        QCOMPARE(rtf::write(back), written);
+    }
+
     void listsBecomeLabels()
     {
         QTextDocument doc;
