@@ -166,9 +166,11 @@ QByteArray dibToPng(const QByteArray &dib)
     return png;
 }
 
-double clampedPixels(double v)
+// Pixels bounded to a sane size and kept to whole twips, so that writing
+// the size and reading it back gives the same size.
+double wholeTwips(double pixels)
 {
-    return qBound(1.0, v, 20000.0);
+    return qRound(qBound(1.0, pixels, 20000.0) * 15) / 15.0;
 }
 
 } // namespace
@@ -214,9 +216,9 @@ bool PictureData::take(QByteArray *bytes, picture::Kind *kind, QSizeF *displaySi
     if (w > 0 && h > 0) {
         // Kept to whole twips, so that writing the size and reading it back
         // gives the same size.
-        w = qRound(w * 15 * (scalex_ > 0 ? scalex_ : 100) / 100.0) / 15.0;
-        h = qRound(h * 15 * (scaley_ > 0 ? scaley_ : 100) / 100.0) / 15.0;
-        *displaySize = QSizeF(clampedPixels(w), clampedPixels(h));
+        w = wholeTwips(w * (scalex_ > 0 ? scalex_ : 100) / 100.0);
+        h = wholeTwips(h * (scaley_ > 0 ? scaley_ : 100) / 100.0);
+        *displaySize = QSizeF(w, h);
     } else {
         *displaySize = metafile ? QSizeF(32, 32) : QSizeF();
     }

@@ -102,9 +102,15 @@ void appendHex(QByteArray &out, uchar b)
     out += digits[b & 15];
 }
 
+// Rounded and bounded: a format from elsewhere may hold any size.
+int rounded(double v)
+{
+    return qRound(qBound(-1e8, v, 1e8));
+}
+
 int twips(double pixels)
 {
-    return qRound(pixels * 15);
+    return rounded(pixels * 15);
 }
 
 } // namespace
@@ -239,9 +245,9 @@ void Writer::writeTable(QTextTable *table, int depth)
     const int rows = table->rows();
     const int columns = table->columns();
     // Column boundaries, from the table's own widths where it has them.
-    QList<int> bounds;
+    QList<qint64> bounds;
     const QList<QTextLength> widths = table->format().columnWidthConstraints();
-    int x = 0;
+    qint64 x = 0;
     for (int c = 0; c < columns; ++c) {
         int w = kTextWidth / qMax(1, columns);
         if (c < widths.size()) {
@@ -249,7 +255,7 @@ void Writer::writeTable(QTextTable *table, int depth)
             if (l.type() == QTextLength::FixedLength && l.rawValue() > 0)
                 w = twips(l.rawValue());
             else if (l.type() == QTextLength::PercentageLength && l.rawValue() > 0)
-                w = qRound(kTextWidth * l.rawValue() / 100.0);
+                w = rounded(kTextWidth * l.rawValue() / 100.0);
         }
         x += w;
         bounds.append(x);
@@ -332,8 +338,8 @@ void Writer::writeParagraphProperties(const QTextBlock &block, int depth)
     if (f.hasProperty(QTextFormat::LineHeightType)) {
         switch (f.lineHeightType()) {
         case QTextBlockFormat::ProportionalHeight:
-            if (qRound(f.lineHeight()) != 100 && f.lineHeight() > 0) {
-                appendNumber(out_, "\\sl", qRound(f.lineHeight() * 240 / 100));
+            if (rounded(f.lineHeight()) != 100 && f.lineHeight() > 0) {
+                appendNumber(out_, "\\sl", rounded(f.lineHeight() * 240 / 100));
                 out_ += "\\slmult1";
             }
             break;
@@ -369,7 +375,7 @@ QByteArray Writer::runPrefix(const QTextCharFormat &f)
     double size = f.fontPointSize();
     if (size <= 0)
         size = defaultSize_;
-    appendNumber(p, "\\fs", qRound(size * 2));
+    appendNumber(p, "\\fs", rounded(size * 2));
     if (f.fontWeight() >= QFont::DemiBold)
         p += "\\b";
     if (f.fontItalic())
@@ -599,8 +605,8 @@ void Writer::writeImage(const QTextImageFormat &format)
     }
     if (original.kind == picture::Kind::Wmf || original.kind == picture::Kind::Emf) {
         // Metafiles give their extent in hundredths of a millimetre.
-        appendNumber(out_, "\\picw", qRound(w * 2540 / 96));
-        appendNumber(out_, "\\pich", qRound(h * 2540 / 96));
+        appendNumber(out_, "\\picw", rounded(w * 2540 / 96));
+        appendNumber(out_, "\\pich", rounded(h * 2540 / 96));
     } else if (pixels.isValid()) {
         appendNumber(out_, "\\picw", pixels.width());
         appendNumber(out_, "\\pich", pixels.height());
