@@ -98,9 +98,12 @@ LoadOutcome loadDocument(const QByteArray &bytes, const QString &path, QTextDocu
 {
     if (rtf::looksLikeRtf(bytes)) {
         const rtf::ReadResult r = rtf::read(bytes, doc);
-        if (r.ok())
-            return {LoadOutcome::Rtf, {}};
-        return {LoadOutcome::Failed, r.error};
+        if (!r.ok())
+            return {LoadOutcome::Failed, r.error};
+        // Saving over a file whose headers, footers, footnotes or comments
+        // the document doesn't hold would lose them: such a file is shown
+        // like an import, and saved only under a name the user chooses.
+        return {r.leftOut ? LoadOutcome::Imported : LoadOutcome::Rtf, {}};
     }
     if (looksBinary(bytes))
         return {LoadOutcome::Failed,

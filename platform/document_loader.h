@@ -7,8 +7,9 @@ class QTextDocument;
 
 // Turns the bytes of a file into a document, the way the editor opens files:
 // RTF is recognised by its content, whatever the file's name; plain text and
-// HTML are imported; anything else (a word processor's binary file, a
-// picture) is refused.
+// HTML are imported, and so is RTF with text the document can't hold
+// (headers, footers, footnotes, comments); anything else (a word
+// processor's binary file, a picture) is refused.
 struct LoadOutcome
 {
     enum Kind { Rtf, Imported, Failed };

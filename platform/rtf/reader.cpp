@@ -15,7 +15,7 @@ enum class Word {
     // document
     Ansi, Mac, Pc, Pca, AnsiCpg, Deff,
     // destinations
-    FontTbl, ColorTbl, SkipDestination, Pict, Field, FldInst, FldRslt, Upr, Ud,
+    FontTbl, ColorTbl, SkipDestination, LeftOut, Pict, Field, FldInst, FldRslt, Upr, Ud,
     BodyDestination, ListLabel, Object, Shp, ShpInst, ShpRslt, Sn, Sv, ListTbl, ListOverrideTbl, List, ListLevel, LevelText, ListOverride,
     ListId, LevelNfc, LevelStartAt, LevelFollow, Ls, Ilvl,
     // font and colour tables
@@ -96,8 +96,12 @@ const WordTable &words()
         add("ansi", Word::Ansi); add("mac", Word::Mac); add("pc", Word::Pc); add("pca", Word::Pca);
         add("ansicpg", Word::AnsiCpg); add("deff", Word::Deff);
         add("fonttbl", Word::FontTbl); add("colortbl", Word::ColorTbl);
-        for (const char *name : {"stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer",
-                                 "footerl", "footerr", "footerf", "footnote", "annotation", "atnid",
+        // Text the document has no place for: headers, footers, footnotes
+        // and comments.
+        for (const char *name : {"header", "headerl", "headerr", "headerf", "footer", "footerl",
+                                 "footerr", "footerf", "footnote", "annotation"})
+            add(name, Word::LeftOut);
+        for (const char *name : {"stylesheet", "info", "atnid",
                                  "atnauthor", "atndate", "atnparent", "atntime", "atrfstart", "atrfend",
                                  "nonshppict", "objdata", "objclass", "objname", "objalias", "objsect",
                                  "pn", "pntxta", "pntxtb", "xe", "tc", "txe", "rxe", "bkmkstart",
@@ -215,7 +219,9 @@ ReadResult Reader::read()
                 builder_.finish(blockFormat(state().para));
                 if (tokens_.binaryTruncated())
                     return {ReadResult::Damaged, QStringLiteral("ファイルが途中で切れています"), t.offset};
-                return {};
+                ReadResult done;
+                done.leftOut = leftOut_;
+                return done;
             }
             break;
         case Token::ControlWord:
@@ -339,6 +345,11 @@ bool Reader::destinationWord(QByteArrayView name, int, bool)
         s.destination = Destination::ColorTable;
         return true;
     case Word::SkipDestination:
+        s.destination = Destination::Skip;
+        return true;
+    case Word::LeftOut:
+        if (s.destination == Destination::Body)
+            leftOut_ = true;
         s.destination = Destination::Skip;
         return true;
     case Word::Pict:
@@ -507,7 +518,7 @@ void Reader::controlWord(const Token &t)
     case Word::InTbl: case Word::Itap: case Word::PageBb: case Word::Ls: case Word::Ilvl:
     case Word::Par: case Word::Sect: case Word::Page: case Word::Cell: case Word::NestCell:
     case Word::Row: case Word::NestRow:
-    case Word::FontTbl: case Word::ColorTbl: case Word::SkipDestination: case Word::Field:
+    case Word::FontTbl: case Word::ColorTbl: case Word::SkipDestination: case Word::LeftOut: case Word::Field:
     case Word::FldInst: case Word::FldRslt: case Word::Upr: case Word::Ud: case Word::BodyDestination:
     case Word::ListLabel: case Word::ListTbl: case Word::ListOverrideTbl:
     case Word::Ansi: case Word::Mac: case Word::Pc: case Word::Pca: case Word::AnsiCpg: case Word::Deff:
@@ -537,7 +548,7 @@ void Reader::controlWord(const Token &t)
     case Word::AnsiCpg: if (t.param > 0) documentCodePage_ = t.param; return;
     case Word::Deff: defaultFont_ = t.param; return;
 
-    case Word::FontTbl: case Word::ColorTbl: case Word::SkipDestination: case Word::Pict:
+    case Word::FontTbl: case Word::ColorTbl: case Word::SkipDestination: case Word::LeftOut: case Word::Pict:
     case Word::Field: case Word::FldInst: case Word::FldRslt: case Word::Upr: case Word::Ud:
     case Word::BodyDestination: case Word::ListLabel: case Word::ListTbl: case Word::ListOverrideTbl:
     case Word::Shp: case Word::ShpInst: case Word::ShpRslt: case Word::Sn: case Word::Sv: case Word::Object:

@@ -78,6 +78,11 @@ private Q_SLOTS:
         const QString jp = QStringLiteral("日本語のメモ");
         QTest::newRow("rtf named .txt") << "a.txt" << QByteArray("{\\rtf1\\ansi hello}") << rtf << "hello";
         QTest::newRow("rtf named .doc") << "a.doc" << QByteArray("{\\rtf1\\ansi hi}") << rtf << "hi";
+        // Saving these back would drop the parts the editor doesn't show.
+        QTest::newRow("rtf with a footnote") << "a.ssf"
+            << QByteArray("{\\rtf1\\ansi body{\\footnote note}\\par}") << imported << "body";
+        QTest::newRow("rtf with a header") << "a.ssf"
+            << QByteArray("{\\rtf1\\ansi{\\header top}body\\par}") << imported << "body";
         QTest::newRow("utf-8 text") << "a.txt" << jp.toUtf8() << imported << jp;
         QTest::newRow("utf-8 with bom") << "a.txt" << QByteArray("\xEF\xBB\xBF") + jp.toUtf8() << imported << jp;
         QStringEncoder le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
