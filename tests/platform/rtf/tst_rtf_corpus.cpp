@@ -103,6 +103,29 @@ QString ourText(const QByteArray &bytes, const QString &path, LoadOutcome *outco
     return doc.toPlainText();
 }
 
+struct PeerRun
+{
+    bool finished = false;  // LibreOffice ended within the time allowed
+    bool clean = false;     // ... and said it had succeeded
+    QString log;
+};
+
+// One LibreOffice run that exports each of inputs as UTF-8 text into
+// work/out, with a profile of its own so that it runs as any user.
+PeerRun exportText(const QString &soffice, const QTemporaryDir &work, const QStringList &inputs)
+{
+    QProcess lo;
+    lo.setProcessChannelMode(QProcess::MergedChannels);
+    lo.start(soffice, QStringList{u"-env:UserInstallation=file://"_s + work.filePath(u"profile"_s),
+                                  u"--headless"_s, u"--convert-to"_s, u"txt:Text (encoded):UTF8"_s,
+                                  u"--outdir"_s, work.filePath(u"out"_s)} + inputs);
+    PeerRun run;
+    run.finished = lo.waitForFinished(600000);
+    run.clean = run.finished && lo.exitStatus() == QProcess::NormalExit && lo.exitCode() == 0;
+    run.log = QString::fromLocal8Bit(lo.readAll());
+    return run;
+}
+
 } // namespace
 
 class TestRtfCorpus : public QObject
@@ -149,13 +172,9 @@ private Q_SLOTS:
             QVERIFY(QFile::copy(corpus_.filePath(f), in));
             inputs << in;
         }
-        QProcess lo;
-        lo.setProcessChannelMode(QProcess::MergedChannels);
-        lo.start(soffice, QStringList{u"-env:UserInstallation=file://"_s + work.filePath(u"profile"_s),
-                                      u"--headless"_s, u"--convert-to"_s, u"txt:Text (encoded):UTF8"_s,
-                                      u"--outdir"_s, work.filePath(u"out"_s)} + inputs);
-        QVERIFY(lo.waitForFinished(600000));
-        const bool clean = lo.exitStatus() == QProcess::NormalExit && lo.exitCode() == 0;
+        const PeerRun lo = exportText(soffice, work, inputs);
+        QVERIFY(lo.finished);
+        const bool clean = lo.clean;
         for (const QString &f : missing) {
             const QString out = work.filePath(u"out/"_s + QString::fromLatin1(hashes_.value(f)) + u".txt"_s);
             // No output from a clean run is cached too (as an empty text):
@@ -166,7 +185,7 @@ private Q_SLOTS:
             else if (clean)
                 QFile(cached(f)).open(QIODevice::WriteOnly);
             else
-                QFAIL(qPrintable(u"LibreOffice stopped before converting %1: %2"_s.arg(f, QString::fromLocal8Bit(lo.readAll()))));
+                QFAIL(qPrintable(u"LibreOffice stopped before converting %1: %2"_s.arg(f, lo.log)));
         }
     }
 
@@ -233,12 +252,7 @@ private Q_SLOTS:
             const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
             if (soffice.isEmpty())
                 QSKIP("soffice (LibreOffice) is not installed");
-            QProcess lo;
-            lo.setProcessChannelMode(QProcess::MergedChannels);
-            lo.start(soffice, QStringList{u"-env:UserInstallation=file://"_s + work.filePath(u"profile"_s),
-                                          u"--headless"_s, u"--convert-to"_s, u"txt:Text (encoded):UTF8"_s,
-                                          u"--outdir"_s, work.filePath(u"out"_s)} + inputs);
-            QVERIFY(lo.waitForFinished(600000));
+            QVERIFY(exportText(soffice, work, inputs).finished);
             for (const QString &in : inputs) {
                 const QString name = QFileInfo(in).completeBaseName();
                 QFile::copy(work.filePath(u"out/"_s + name + u".txt"_s), cache_.filePath(u"ours-"_s + name + u".txt"_s));
