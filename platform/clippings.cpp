@@ -213,15 +213,12 @@ void insertPlainText(QTextCursor &cursor, QString text)
 
 // ---------------------------------------------------------------- HTML
 
-QString decodeHtml(const QByteArray &bytes)
+QString clipboardHtml(const QByteArray &bytes)
 {
     // Some browsers hand over their HTML as UTF-16 without a byte-order mark.
     if (bytes.size() >= 4 && bytes[0] != 0 && bytes[1] == 0 && bytes[3] == 0)
         return decodeWith(bytes, "UTF-16LE");
-    QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
-    QString html = decoder.decode(bytes);
-    if (decoder.hasError())
-        html = decodeText(bytes);
+    QString html = decodeHtml(bytes);
     if (html.startsWith(QChar::ByteOrderMark))
         html.remove(0, 1);
     // The clipboard's HTML on some systems starts with a header of offsets.
@@ -457,7 +454,7 @@ QString htmlOf(const QMimeData *source)
 {
     if (!source->hasFormat(u"text/html"_s))
         return {};
-    return decodeHtml(source->data(u"text/html"_s));
+    return clipboardHtml(source->data(u"text/html"_s));
 }
 
 std::optional<Picture> offeredImage(const QMimeData *source)

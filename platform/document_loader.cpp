@@ -28,26 +28,6 @@ bool looksLikeHtml(const QString &text, const QString &path)
         || head.contains(QLatin1String("<body"));
 }
 
-// A page that names its character set (<meta charset=...>, or the
-// http-equiv form) is read in it; others as decodeText reads text.
-QString decodeHtml(const QByteArray &bytes, const QString &guessed)
-{
-    if (startsWith(bytes, "\xEF\xBB\xBF", 3) || hasUtf16Bom(bytes))
-        return guessed;
-    static const QRegularExpression meta(
-        QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_:.-]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = meta.match(QString::fromLatin1(bytes.left(4096)));
-    if (!m.hasMatch())
-        return guessed;
-    QString name = m.captured(1).toLower();
-    // Pages that say Shift_JIS mean Windows' superset of it.
-    if (name == QLatin1String("shift_jis") || name == QLatin1String("x-sjis") || name == QLatin1String("sjis"))
-        name = QStringLiteral("windows-31j");
-    QStringDecoder decoder(name.toLatin1().constData());
-    return decoder.isValid() ? decoder.decode(bytes) : guessed;
-}
-
 } // namespace
 
 bool looksBinary(const QByteArray &bytes)
@@ -94,6 +74,24 @@ QString decodeText(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
+QString decodeHtml(const QByteArray &bytes)
+{
+    if (startsWith(bytes, "\xEF\xBB\xBF", 3) || hasUtf16Bom(bytes))
+        return decodeText(bytes);
+    static const QRegularExpression meta(
+        QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_:.-]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = meta.match(QString::fromLatin1(bytes.left(4096)));
+    if (!m.hasMatch())
+        return decodeText(bytes);
+    QString name = m.captured(1).toLower();
+    // Pages that say Shift_JIS mean Windows' superset of it.
+    if (name == QLatin1String("shift_jis") || name == QLatin1String("x-sjis") || name == QLatin1String("sjis"))
+        name = QStringLiteral("windows-31j");
+    QStringDecoder decoder(name.toLatin1().constData());
+    return decoder.isValid() ? decoder.decode(bytes) : decodeText(bytes);
+}
+
 LoadOutcome loadDocument(const QByteArray &bytes, const QString &path, QTextDocument *doc)
 {
     if (rtf::looksLikeRtf(bytes)) {
@@ -110,7 +108,7 @@ LoadOutcome loadDocument(const QByteArray &bytes, const QString &path, QTextDocu
                 QStringLiteral("このファイルはテキストでもリッチ・テキストでもありません")};
     const QString text = decodeText(bytes);
     if (looksLikeHtml(text, path))
-        doc->setHtml(decodeHtml(bytes, text));
+        doc->setHtml(decodeHtml(bytes));
     else
         doc->setPlainText(text);
     return {LoadOutcome::Imported, {}};
