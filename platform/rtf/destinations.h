@@ -84,6 +84,7 @@ public:
 
     // The picture as it is stored in a document, or false when there is
     // nothing that can be kept (no data, or a kind the program can't hold).
+    bool hasData() const { return !bytes_.isEmpty(); }
     bool take(QByteArray *bytes, picture::Kind *kind, QSizeF *displaySize);
 
 private:

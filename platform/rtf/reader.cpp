@@ -287,10 +287,15 @@ void Reader::endPicture()
     QByteArray bytes;
     picture::Kind kind;
     QSizeF size;
+    const bool had = picture_.hasData();
     const bool ok = picture_.take(&bytes, &kind, &size);
     picture_.reset();
-    if (!ok)
+    if (!ok) {
+        // A picture in a form the document can't keep would be lost by a save.
+        if (had)
+            leftOut_ = true;
         return;
+    }
     flush();
     startParagraph();
     const int level = stack_.size() > 1 ? stack_[stack_.size() - 2].para.level() : 0;

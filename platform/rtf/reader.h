@@ -95,7 +95,7 @@ private:
     int pendingCodePage_ = 1252;
     bool paragraphStarted_ = false; // the current paragraph has content (or its label)
     bool inObject_ = false;         // inside an embedded object's group
-    bool leftOut_ = false;          // a header, footer, footnote or comment was left out
+    bool leftOut_ = false;          // a header, footer, footnote, comment or picture was left out
     int objectPicture_ = -1;        // where its picture went, -1 for none yet
     int objectStart_ = -1;          // where the document stood when it began
     QByteArray shapeProperty_;      // the \sn of the shape property being read

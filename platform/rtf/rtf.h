@@ -19,8 +19,8 @@ struct ReadResult
     Status status = Ok;
     QString error;        // one line for the user when status is not Ok
     qint64 offset = -1;   // byte offset where the trouble was found, -1 if none
-    // Headers, footers, footnotes or comments were left out of the
-    // document: writing it back would lose them.
+    // Headers, footers, footnotes, comments or pictures in a form the
+    // document can't hold were left out: writing it back would lose them.
     bool leftOut = false;
 
     bool ok() const { return status == Ok; }

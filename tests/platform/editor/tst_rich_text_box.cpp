@@ -83,6 +83,8 @@ private Q_SLOTS:
             << QByteArray("{\\rtf1\\ansi body{\\footnote note}\\par}") << imported << "body";
         QTest::newRow("rtf with a header") << "a.ssf"
             << QByteArray("{\\rtf1\\ansi{\\header top}body\\par}") << imported << "body";
+        QTest::newRow("rtf with a picture it can't keep") << "a.ssf"
+            << QByteArray("{\\rtf1\\ansi body{\\pict\\macpict 0a0b0c0d}\\par}") << imported << "body";
         QTest::newRow("utf-8 text") << "a.txt" << jp.toUtf8() << imported << jp;
         QTest::newRow("utf-8 with bom") << "a.txt" << QByteArray("\xEF\xBB\xBF") + jp.toUtf8() << imported << jp;
         QStringEncoder le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
