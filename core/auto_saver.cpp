@@ -2,11 +2,19 @@
 
 #include "editor.h"
 #include "file_commands.h"
+#include "file_system.h"
 #include "message_box.h"
 
-AutoSaver::AutoSaver(Document &doc, Editor &editor, MessageBox &messages,
+QString autoSaveSkippedText(const QString &path)
+{
+    return QStringLiteral("このファイルはほかのプログラムで書きかえられたため、自動保存で上書きしませんでした。"
+                          "編集中のデータは残っています。「上書き保存」か「保存」で保存してください。\n\n%1")
+        .arg(path);
+}
+
+AutoSaver::AutoSaver(Document &doc, Editor &editor, FileSystem &files, MessageBox &messages,
                      const FileCommands &commands)
-    : doc_(doc), editor_(editor), messages_(messages), commands_(commands)
+    : doc_(doc), editor_(editor), files_(files), messages_(messages), commands_(commands)
 {
 }
 
@@ -21,13 +29,28 @@ void AutoSaver::tick()
     ++doc_.loop_cnt;
     if (qint32(doc_.loop_cnt) < save_limit)
         return;
+    doc_.loop_cnt = 0;
+    // Nothing new to write: the file already holds what the page shows
+    // (and rewriting it could only lose what someone else put there).
+    if (!editor_.isModified())
+        return;
+
+    const QString path = doc_.sfile;
+    if (changedOnDisk(files_, doc_, path)) {
+        doc_.text_change = 1;
+        if (!conflicting_) {  // told once, until the document is saved
+            conflicting_ = true;
+            report(autoSaveSkippedText(path));
+        }
+        return;
+    }
+    conflicting_ = false;
 
     QString error;
-    const QString path = doc_.sfile;
-    const bool saved = editor_.saveFile(path, &error);
-    doc_.loop_cnt = 0;
-    if (saved) {
+    FileStamp stamp;
+    if (editor_.saveFile(path, &error, &stamp)) {
         doc_.text_change = 0;
+        doc_.disk.insert(path, stamp);
         failing_ = false;
         return;
     }
@@ -35,7 +58,14 @@ void AutoSaver::tick()
     if (failing_)
         return;  // told once per run of failures, not at every attempt
     failing_ = true;
+    report(saveFailedText(path, error));
+}
+
+void AutoSaver::report(const QString &text)
+{
+    if (status_)
+        status_(QString(text).section(QLatin1Char('\n'), 0, 0));
     reporting_ = true;
-    messages_.show(saveFailedText(path, error), QStringLiteral("Caution"), MessageBox::Warning);
+    messages_.show(text, caution, MessageBox::Warning);
     reporting_ = false;
 }

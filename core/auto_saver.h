@@ -2,24 +2,43 @@
 
 #include "document.h"
 
+#include <QString>
+
+#include <functional>
+
 class Editor;
 class FileCommands;
+class FileSystem;
 class MessageBox;
 
-// Counts the timer's ticks and writes the document to its save path when
-// the count reaches save_limit, modified or not.
+// Counts the timer's ticks and, when the count reaches save_limit, writes
+// the document to its save path if it has changed since it was last loaded
+// or saved. A file that someone else has written since is never written
+// over: the auto-saver leaves it, and says so once.
 class AutoSaver
 {
 public:
-    AutoSaver(Document &doc, Editor &editor, MessageBox &messages, const FileCommands &commands);
+    AutoSaver(Document &doc, Editor &editor, FileSystem &files, MessageBox &messages,
+              const FileCommands &commands);
 
     void tick();
 
+    // Where the auto-saver says, without a dialog, what it did not do.
+    void setStatusLine(std::function<void(const QString &)> show) { status_ = std::move(show); }
+
 private:
+    void report(const QString &text);
+
     Document &doc_;
     Editor &editor_;
+    FileSystem &files_;
     MessageBox &messages_;
     const FileCommands &commands_;
-    bool failing_ = false;  // the last auto-save failed and the user was told
+    std::function<void(const QString &)> status_;
+    bool failing_ = false;     // the last auto-save failed and the user was told
+    bool conflicting_ = false; // the file was changed elsewhere and the user was told
     bool reporting_ = false;
 };
+
+// What the auto-saver says when it leaves a file changed elsewhere alone.
+QString autoSaveSkippedText(const QString &path);

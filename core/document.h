@@ -1,5 +1,8 @@
 #pragma once
 
+#include "file_stamp.h"
+
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
 
@@ -11,6 +14,10 @@ struct Document
     QString sfile;          // save path; Save, Save As and the auto-saver write here
     qint16 text_change = 0; // 1 = touched since the last load, save or New
     qint16 loop_cnt = 0;    // auto-save ticks counted since the last auto-save
+
+    // The files this document was read from or written to, as they were
+    // then: a write checks first that nobody else has changed them since.
+    QHash<QString, FileStamp> disk;
 };
 
 // The auto-save limit in timer ticks, one value for the whole program.

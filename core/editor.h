@@ -2,23 +2,31 @@
 
 #include <QString>
 
+struct FileStamp;
+
 // What the file commands need of the rich-text editor.
 class Editor
 {
 public:
     // How a load ended. A file that is not RTF is imported: its content is
-    // shown, but it must not be written back as RTF under its own name.
-    enum class Loaded { Rtf, Imported, Failed };
+    // shown, but it must not be written back as RTF under its own name. A
+    // damaged file is shown as far as it could be read, like an import, and
+    // *error says what is wrong with it.
+    enum class Loaded { Rtf, Imported, Damaged, Failed };
 
     virtual ~Editor() = default;
 
     // Replaces the whole content with the file's. On failure the content is
-    // left as it was and *error says why.
-    virtual Loaded loadFile(const QString &path, QString *error) = 0;
+    // left as it was and *error says why. *stamp, when given, is the file
+    // as it was read.
+    virtual Loaded loadFile(const QString &path, QString *error, FileStamp *stamp = nullptr) = 0;
     // Writes the whole content to path as RTF, replacing any file there.
     // On failure the previous file is left whole and *error says why.
-    virtual bool saveFile(const QString &path, QString *error) = 0;
+    virtual bool saveFile(const QString &path, QString *error, FileStamp *stamp = nullptr) = 0;
     // Empties the document (an RTF write of "").
     virtual void clearText() = 0;
     virtual void refresh() = 0;
+    // True when the content differs from what was last loaded or saved
+    // (typing, a drop, a format), not merely because the caret moved.
+    virtual bool isModified() const = 0;
 };

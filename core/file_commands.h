@@ -4,9 +4,12 @@
 
 #include <QString>
 
+#include <functional>
+
 class Editor;
 class FileBrowser;
 class FileDialogs;
+class FileLocks;
 class FileSystem;
 class MessageBox;
 class Timer;
@@ -22,6 +25,7 @@ struct CommandSeams
     FileSystem &files;
     Timer &timer;
     Window &window;
+    FileLocks &locks;
 };
 
 // The six file commands over the one document. Each runs to completion;
@@ -38,6 +42,8 @@ public:
     void saveAs();
     void save();
     void exit();
+    // Reads the document's file again, after another program changed it.
+    void reload();
 
     // True while a command runs, message boxes and dialogs included: the
     // auto-saver must not write in the middle of one.
@@ -46,16 +52,31 @@ public:
     // The filter of the open and save dialogs.
     static const QString filter;
 
+    // Called when a command has ended, with the record as it left it.
+    void setFinished(std::function<void()> finished) { finished_ = std::move(finished); }
+
 private:
+    friend class CommandScope;
+
     bool confirm(const QString &text);
-    void load(QString path, const Document &before);
+    bool openAnyway(const QString &path);
+    void load(QString path, const Document &before);  // path by value: the record changes
+    bool writeChecked(const QString &path);
     bool write(const QString &path);
+    void finish();
 
     Document &doc_;
     CommandSeams s_;
     bool busy_ = false;
+    std::function<void()> finished_;
 };
 
 // Texts shown when the disk or the editor lets a command down.
 QString saveFailedText(const QString &path, const QString &reason);
 QString loadFailedText(const QString &path, const QString &reason);
+QString damagedText(const QString &path, const QString &reason);
+QString changedOnDiskText(const QString &path);
+QString openElsewhereText(const QString &path, const QString &holder);
+
+// The title of the program's warnings and questions.
+extern const QString caution;

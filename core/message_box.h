@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Modal message boxes, styled by the program's numbers: a button set plus an
 // icon, added up (49 = warning with OK and Cancel).
@@ -17,4 +18,8 @@ public:
 
     virtual ~MessageBox() = default;
     virtual int show(const QString &text, const QString &title, int style) = 0;
+
+    // A question with buttons of its own, the first the default and the
+    // last the one Esc answers: the index of the answer.
+    virtual int choose(const QString &text, const QString &title, const QStringList &buttons) = 0;
 };

@@ -28,7 +28,15 @@ QString QtFileDialogs::showOpen(const QString &filter)
 
 QString QtFileDialogs::showSave(const QString &filter)
 {
-    // The program asks its own overwrite question.
-    return QFileDialog::getSaveFileName(parent_, QString(), QString(), qtFilter(filter), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    // The program asks its own overwrite question. A name typed without an
+    // extension gets the scrap files' own, or the file list would hide it.
+    QFileDialog dialog(parent_);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilter(qtFilter(filter));
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
 }

@@ -2,6 +2,8 @@
 
 #include "file_dialogs.h"
 
+#include <QString>
+
 class QWidget;
 
 class QtFileDialogs : public FileDialogs
@@ -14,6 +16,9 @@ public:
 
     // "desc|pattern|desc|pattern|" to the dialog's "desc (pattern);;..." form.
     static QString qtFilter(const QString &filter);
+
+    // Added to a name typed without an extension in the save dialog.
+    static inline const QString defaultSuffix = QStringLiteral("ssf");
 
 private:
     QWidget *parent_;

@@ -2,22 +2,20 @@
 
 #include "file_system.h"
 
-class QSaveFile;
-
-// Files on disk. Writes go through QSaveFile: a temporary file beside the
-// target, flushed and renamed over it, so the old file is whole until the
-// new one is complete.
+// Files on disk. A write goes to a new file beside the target, which is
+// synced to the disk and only then renamed over the target, so the old file
+// is whole until the new one is complete; every error on the way, down to
+// the last sync and the rename, fails the write with the system's reason.
 class QtFileSystem : public FileSystem
 {
 public:
     QString dir(const QString &path) const override;
-    bool readFile(const QString &path, QByteArray *bytes, QString *error) override;
-    bool writeFile(const QString &path, const QByteArray &bytes, QString *error) override;
-
-protected:
-    // The steps of a write, one call each, so that a test can make any one
-    // of them fail the way a full disk or a lost drive would.
-    virtual bool openTemporary(QSaveFile &file);
-    virtual qint64 writeChunk(QSaveFile &file, const char *data, qint64 size);
-    virtual bool commit(QSaveFile &file);
+    bool readFile(const QString &path, QByteArray *bytes, QString *error,
+                  FileStamp *stamp = nullptr) override;
+    bool writeFile(const QString &path, const QByteArray &bytes, QString *error,
+                   FileStamp *stamp = nullptr) override;
+    FileStamp stamp(const QString &path, bool withHash) const override;
 };
+
+// The hash a FileStamp keeps of a file's content.
+QByteArray contentHash(const QByteArray &bytes);

@@ -1,6 +1,7 @@
 #include "qt_message_box.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 int QtMessageBox::show(const QString &text, const QString &title, int style)
 {
@@ -20,4 +21,24 @@ int QtMessageBox::show(const QString &text, const QString &title, int style)
     }
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Cancel ? Cancel : Ok;
+}
+
+int QtMessageBox::choose(const QString &text, const QString &title, const QStringList &buttons)
+{
+    QMessageBox box(parent_);
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.setIcon(QMessageBox::Warning);
+    QList<QAbstractButton *> made;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const bool last = i + 1 == buttons.size();
+        made << box.addButton(buttons[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    }
+    if (!made.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton *>(made.first()));
+        box.setEscapeButton(made.last());
+    }
+    box.exec();
+    const qsizetype answer = made.indexOf(box.clickedButton());
+    return answer < 0 ? int(buttons.size()) - 1 : int(answer);
 }

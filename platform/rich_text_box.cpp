@@ -21,10 +21,10 @@ RichTextBox::RichTextBox(FileSystem &files, QWidget *parent)
     connect(this, &QTextEdit::textChanged, this, &RichTextBox::selChange);
 }
 
-Editor::Loaded RichTextBox::loadFile(const QString &path, QString *error)
+Editor::Loaded RichTextBox::loadFile(const QString &path, QString *error, FileStamp *stamp)
 {
     QByteArray bytes;
-    if (!files_.readFile(path, &bytes, error))
+    if (!files_.readFile(path, &bytes, error, stamp))
         return Loaded::Failed;
     // Read into a scratch document, so a file that fails to load leaves the
     // editor's content as it was.
@@ -37,6 +37,10 @@ Editor::Loaded RichTextBox::loadFile(const QString &path, QString *error)
         return Loaded::Failed;
     }
     adopt(doc);
+    if (outcome.damaged) {
+        *error = outcome.error;
+        return Loaded::Damaged;
+    }
     return outcome.kind == LoadOutcome::Rtf ? Loaded::Rtf : Loaded::Imported;
 }
 
@@ -45,21 +49,31 @@ void RichTextBox::adopt(QTextDocument *doc)
     // The editor deletes a replaced document it owns; one it doesn't own
     // but that was made here is ours to delete.
     QPointer<QTextDocument> old = document();
+    doc->setModified(false);
     setDocument(doc);
     if (old && old->parent() == this)
         delete old.data();
     moveCursor(QTextCursor::Start);
 }
 
-bool RichTextBox::saveFile(const QString &path, QString *error)
+bool RichTextBox::saveFile(const QString &path, QString *error, FileStamp *stamp)
 {
-    return files_.writeFile(path, rtf::write(*document()), error);
+    if (!files_.writeFile(path, rtf::write(*document()), error, stamp))
+        return false;
+    document()->setModified(false);
+    return true;
 }
 
 void RichTextBox::clearText()
 {
     clear();
     setCurrentCharFormat(QTextCharFormat());
+    document()->setModified(false);
+}
+
+bool RichTextBox::isModified() const
+{
+    return document()->isModified();
 }
 
 void RichTextBox::refresh()

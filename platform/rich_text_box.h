@@ -15,10 +15,11 @@ class RichTextBox : public QTextEdit, public Editor
 public:
     explicit RichTextBox(FileSystem &files, QWidget *parent = nullptr);
 
-    Loaded loadFile(const QString &path, QString *error) override;
-    bool saveFile(const QString &path, QString *error) override;
+    Loaded loadFile(const QString &path, QString *error, FileStamp *stamp = nullptr) override;
+    bool saveFile(const QString &path, QString *error, FileStamp *stamp = nullptr) override;
     void clearText() override;
     void refresh() override;
+    bool isModified() const override;
 
     // The width in twips at which lines wrap.
     void setRightMargin(double twips);

@@ -49,7 +49,7 @@ private Q_SLOTS:
         cancelled.fs.files[P] = "RTF:other";
         cancelled.dialogs.openAnswers << P;
         cancelled.browser.file = QStringLiteral("a.ssf");
-        cancelled.doc = {QStringLiteral("/x/old.ssf"), QStringLiteral("/x/old2.ssf"), 1, 7};
+        cancelled.doc = {QStringLiteral("/x/old.ssf"), QStringLiteral("/x/old2.ssf"), 1, 7, {}};
         cancelled.editor.text = QStringLiteral("typed");
         cancelled.messages.answers << MessageBox::Cancel;
         cancelled.run(command);
@@ -93,7 +93,7 @@ private Q_SLOTS:
     void newClearsPathsButNotTheCounter()
     {
         Rig r;
-        r.doc = {P, Q, 0, 123};
+        r.doc = {P, Q, 0, 123, {}};
         r.editor.text = QStringLiteral("something");
         r.commands.newDocument();
         QCOMPARE(r.editor.text, QString());
@@ -119,7 +119,7 @@ private Q_SLOTS:
     void openCancelled()
     {
         Rig r;
-        r.doc = {P, Q, 0, 0};
+        r.doc = {P, Q, 0, 0, {}};
         r.editor.text = QStringLiteral("kept");
         r.commands.open();
         QCOMPARE(r.doc.ofile, QString());
@@ -155,7 +155,7 @@ private Q_SLOTS:
     void saveAsToANewFile()
     {
         Rig r;
-        r.doc = {P, P, 1, 0};
+        r.doc = {P, P, 1, 0, {}};
         r.editor.text = QStringLiteral("body");
         r.dialogs.saveAnswers << Q;
         r.commands.saveAs();
@@ -180,7 +180,7 @@ private Q_SLOTS:
     {
         QFETCH(int, answer);
         Rig r;
-        r.doc = {P, P, 1, 0};
+        r.doc = {P, P, 1, 0, {}};
         r.editor.text = QStringLiteral("new");
         r.fs.files[Q] = "RTF:precious";
         r.dialogs.saveAnswers << Q;
@@ -194,6 +194,7 @@ private Q_SLOTS:
             QCOMPARE(r.doc.sfile, P);
             QCOMPARE(r.doc.text_change, qint16(1));
             save_limit = 1;
+            r.editor.modified = true;
             r.saver.tick();
             QCOMPARE(r.fs.files.value(Q), QByteArray("RTF:precious"));
             QCOMPARE(r.fs.files.value(P), QByteArray("RTF:new"));
@@ -208,7 +209,7 @@ private Q_SLOTS:
     void saveAsCancelled()
     {
         Rig r;
-        r.doc = {P, P, 1, 5};
+        r.doc = {P, P, 1, 5, {}};
         r.commands.saveAs();
         QCOMPARE(r.doc.sfile, QString());
         QCOMPARE(r.doc.text_change, qint16(1));
@@ -222,7 +223,7 @@ private Q_SLOTS:
     void saveWithoutAnOpenPathAsksForAName()
     {
         Rig r;
-        r.doc = {QString(), Q, 1, 0};  // saved elsewhere from an untitled document
+        r.doc = {QString(), Q, 1, 0, {}};  // saved elsewhere from an untitled document
         r.commands.save();
         QCOMPARE(r.messages.shown.size(), 1);
         QCOMPARE(r.messages.shown[0].text, QStringLiteral("ファイル名を指定してください"));
@@ -293,7 +294,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, command);
         Rig r;
-        r.doc = {P, P, 0, 0};
+        r.doc = {P, P, 0, 0, {}};
         r.fs.broken << P;
         r.dialogs.saveAnswers << P;
         r.messages.answers << MessageBox::Ok << MessageBox::Ok;  // overwrite? then the failure
@@ -330,7 +331,7 @@ private Q_SLOTS:
             r.fs.files[bad] = content;
         r.dialogs.openAnswers << bad;
         r.browser.file = QStringLiteral("bad.ssf");
-        r.doc = {P, Q, 1, 0};
+        r.doc = {P, Q, 1, 0, {}};
         r.editor.text = QStringLiteral("unsaved work");
         r.messages.answers << MessageBox::Ok;  // go on despite the changes
         r.run(command);
@@ -356,7 +357,7 @@ private Q_SLOTS:
         const QString txt = QStringLiteral("/home/user/docs/notes.txt");
         r.fs.files[txt] = "plain notes";
         r.dialogs.openAnswers << txt;
-        r.doc = {P, P, 0, 0};
+        r.doc = {P, P, 0, 0, {}};
         r.commands.open();
         QCOMPARE(r.editor.text, QStringLiteral("plain notes"));
         QCOMPARE(r.doc.ofile, QString());
@@ -375,15 +376,167 @@ private Q_SLOTS:
     void noAutoSaveInTheMiddleOfACommand()
     {
         Rig r;
-        r.doc = {P, P, 1, 0};
+        r.doc = {P, P, 1, 0, {}};
         save_limit = 1;
         r.messages.whileShown = [&] { r.saver.tick(); };
         r.messages.answers << MessageBox::Cancel;
+        r.editor.modified = true;
         r.commands.newDocument();
         QCOMPARE(r.fs.writes, 0);
         QCOMPARE(r.doc.loop_cnt, qint16(0));
         r.saver.tick();
         QCOMPARE(r.fs.writes, 1);
+    }
+
+    // Save onto a file someone else has written since it was opened asks
+    // first: 上書き writes, 別名で保存 goes to the save dialog, キャンセル
+    // writes nothing. Either way the page stays marked changed until it is
+    // on a disk.
+    void saveAsksBeforeWritingOverAChangeMadeElsewhere_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QByteArray>("inP");
+        QTest::addColumn<QByteArray>("inQ");
+        QTest::newRow("上書き") << 0 << QByteArray("RTF:mine") << QByteArray();
+        QTest::newRow("別名で保存") << 1 << QByteArray("RTF:theirs") << QByteArray("RTF:mine");
+        QTest::newRow("キャンセル") << 2 << QByteArray("RTF:theirs") << QByteArray();
+    }
+
+    void saveAsksBeforeWritingOverAChangeMadeElsewhere()
+    {
+        QFETCH(int, choice);
+        QFETCH(QByteArray, inP);
+        QFETCH(QByteArray, inQ);
+        Rig r;
+        r.fs.touch(P, "RTF:opened");
+        r.dialogs.openAnswers << P;
+        r.commands.open();
+        r.editor.text = QStringLiteral("mine");
+        r.doc.text_change = 1;
+        r.fs.touch(P, "RTF:theirs");
+        r.messages.choices << choice;
+        r.dialogs.saveAnswers << Q;
+        r.commands.save();
+        QCOMPARE(r.messages.buttons.size(), 1);
+        QCOMPARE(r.messages.buttons[0], (QStringList{QStringLiteral("上書き"), QStringLiteral("別名で保存"),
+                                                   QStringLiteral("キャンセル")}));
+        QCOMPARE(r.messages.shown[0].text, changedOnDiskText(P));
+        QCOMPARE(r.fs.files.value(P), inP);
+        QCOMPARE(r.fs.files.value(Q), inQ);
+        QCOMPARE(r.doc.text_change, qint16(choice == 2 ? 1 : 0));
+
+        // What this document wrote is its own: the next Save asks nothing.
+        r.messages.shown.clear();
+        if (choice == 0) {
+            r.commands.save();
+            QVERIFY(r.messages.shown.isEmpty());
+        }
+    }
+
+    // Save As onto the document's own file is the same write as Save.
+    void saveAsOntoItsOwnFileChangedElsewhereAsks()
+    {
+        Rig r;
+        r.fs.touch(P, "RTF:opened");
+        r.dialogs.openAnswers << P;
+        r.commands.open();
+        r.fs.touch(P, "RTF:theirs");
+        r.dialogs.saveAnswers << P;
+        r.messages.choices << 2;
+        r.commands.saveAs();
+        QCOMPARE(r.messages.shown.size(), 2);  // the name exists; changed elsewhere
+        QCOMPARE(r.fs.files.value(P), QByteArray("RTF:theirs"));
+    }
+
+    // The file the user double-clicked is the one read, even when the list
+    // moves on while the question about the changes waits (the file is
+    // deleted and the next one gets the selection): then the load fails
+    // like any missing file, and the page and its changes stay.
+    void openFromListReadsTheFileChosen()
+    {
+        Rig r;
+        r.doc = {P, P, 1, 0, {}};
+        r.editor.text = QStringLiteral("unsaved work");
+        const QString chosen = r.browser.folder + QStringLiteral("/gone.ssf");
+        const QString next = r.browser.folder + QStringLiteral("/next.ssf");
+        r.fs.files[chosen] = "RTF:chosen";
+        r.fs.files[next] = "RTF:next";
+        r.browser.file = QStringLiteral("gone.ssf");
+        r.messages.whileShown = [&] {
+            r.fs.files.remove(chosen);
+            r.browser.file = QStringLiteral("next.ssf");
+        };
+        r.commands.openFromList();
+        QVERIFY(!r.editor.calls.contains(QStringLiteral("load ") + next));
+        QCOMPARE(r.editor.text, QStringLiteral("unsaved work"));
+        QCOMPARE(r.doc.ofile, P);
+        QCOMPARE(r.doc.sfile, P);
+        QCOMPARE(r.doc.text_change, qint16(1));
+        QVERIFY(r.messages.shown.last().text.contains(chosen));
+    }
+
+    // A file open in another window is opened here only when the user
+    // says so; the locks this window holds follow its document.
+    void fileOpenElsewhere_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("choice");
+        QTest::newRow("open, 開く") << "open" << 0;
+        QTest::newRow("open, キャンセル") << "open" << 1;
+        QTest::newRow("list, 開く") << "list" << 0;
+        QTest::newRow("list, キャンセル") << "list" << 1;
+    }
+
+    void fileOpenElsewhere()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, choice);
+        Rig r;
+        const QString other = r.browser.folder + QStringLiteral("/shared.ssf");
+        r.fs.touch(P, "RTF:mine");
+        r.dialogs.openAnswers << P;
+        r.commands.open();
+        QCOMPARE(r.locks.held, QStringList{P});
+
+        r.fs.touch(other, "RTF:shared");
+        r.locks.elsewhere[other] = QStringLiteral("プロセス 4242");
+        r.dialogs.openAnswers << other;
+        r.browser.file = QStringLiteral("shared.ssf");
+        r.messages.choices << choice;
+        r.run(command);
+        QCOMPARE(r.messages.buttons.size(), 1);
+        QCOMPARE(r.messages.buttons[0], (QStringList{QStringLiteral("開く"), QStringLiteral("キャンセル")}));
+        QCOMPARE(r.messages.shown[0].text, openElsewhereText(other, QStringLiteral("プロセス 4242")));
+        const bool opened = choice == 0;
+        QCOMPARE(r.editor.text, opened ? QStringLiteral("shared") : QStringLiteral("mine"));
+        QCOMPARE(r.doc.ofile, opened ? other : P);
+        QCOMPARE(r.doc.sfile, opened ? other : P);
+        QCOMPARE(r.locks.held, QStringList{opened ? other : P});
+
+        r.commands.newDocument();
+        QCOMPARE(r.locks.held, QStringList{});
+    }
+
+    // A damaged file is shown like an import, with a message that says so:
+    // no save writes what could be read over the original.
+    void damagedFileIsShownButNotAdopted()
+    {
+        Rig r;
+        const QString bad = QStringLiteral("/home/user/docs/bad.ssf");
+        r.fs.files[bad] = "BAD:what could be read";
+        r.dialogs.openAnswers << bad;
+        r.doc = {P, P, 0, 0, {}};
+        r.commands.open();
+        QCOMPARE(r.editor.text, QStringLiteral("what could be read"));
+        QCOMPARE(r.doc.ofile, QString());
+        QCOMPARE(r.doc.sfile, QString());
+        QCOMPARE(r.messages.shown.size(), 1);
+        QCOMPARE(r.messages.shown[0].text, damagedText(bad, QStringLiteral("damaged")));
+        r.editor.type(QStringLiteral("!"));
+        save_limit = 1;
+        r.saver.tick();
+        r.commands.save();
+        QCOMPARE(r.fs.files.value(bad), QByteArray("BAD:what could be read"));
     }
 };
 

@@ -18,6 +18,7 @@ struct CoreRig
     FakeFileBrowser browser;
     FakeTimer timer;
     FakeWindow window;
-    FileCommands commands{doc, {editor, dialogs, messages, browser, fs, timer, window}};
-    AutoSaver saver{doc, editor, messages, commands};
+    FakeFileLocks locks;
+    FileCommands commands{doc, {editor, dialogs, messages, browser, fs, timer, window, locks}};
+    AutoSaver saver{doc, editor, fs, messages, commands};
 };

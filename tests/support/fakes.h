@@ -6,6 +6,7 @@
 #include "editor.h"
 #include "file_browser.h"
 #include "file_dialogs.h"
+#include "file_locks.h"
 #include "file_system.h"
 #include "message_box.h"
 #include "timer.h"
@@ -20,35 +21,64 @@
 #include <functional>
 
 // Files in memory. A path in `broken` fails every write with a reason.
+// Every write of a file, ours or another program's (touch()), gives it a
+// new time; its hash is its content.
 class FakeFileSystem : public FileSystem
 {
 public:
     QMap<QString, QByteArray> files;
+    QMap<QString, qint64> times;
     QSet<QString> broken;
     int writes = 0;
+    qint64 clock = 0;
+
+    // Another program writes the file.
+    void touch(const QString &path, const QByteArray &bytes)
+    {
+        files[path] = bytes;
+        times[path] = ++clock;
+    }
 
     QString dir(const QString &path) const override
     {
         return files.contains(path) ? QFileInfo(path).fileName() : QString();
     }
-    bool readFile(const QString &path, QByteArray *bytes, QString *error) override
+    bool readFile(const QString &path, QByteArray *bytes, QString *error,
+                  FileStamp *stamp = nullptr) override
     {
         if (!files.contains(path)) {
             *error = QStringLiteral("No such file or directory");
             return false;
         }
         *bytes = files.value(path);
+        if (stamp)
+            *stamp = this->stamp(path, true);
         return true;
     }
-    bool writeFile(const QString &path, const QByteArray &bytes, QString *error) override
+    bool writeFile(const QString &path, const QByteArray &bytes, QString *error,
+                   FileStamp *stamp = nullptr) override
     {
         ++writes;
         if (broken.contains(path)) {
             *error = QStringLiteral("No space left on device");
             return false;
         }
-        files[path] = bytes;
+        touch(path, bytes);
+        if (stamp)
+            *stamp = this->stamp(path, true);
         return true;
+    }
+    FileStamp stamp(const QString &path, bool withHash) const override
+    {
+        FileStamp s;
+        if (!files.contains(path))
+            return s;
+        s.exists = true;
+        s.size = files.value(path).size();
+        s.mtimeNs = times.value(path);
+        if (withHash)
+            s.hash = files.value(path);
+        return s;
     }
 };
 
@@ -60,36 +90,55 @@ public:
     explicit FakeEditor(FakeFileSystem &fs) : fs_(fs) {}
 
     QString text;
+    bool modified = false;  // typed into since the last load or save
     QList<QString> calls;  // "load P", "save P", "clear", "refresh" in order
 
-    Loaded loadFile(const QString &path, QString *error) override
+    // The user types.
+    void type(const QString &more)
+    {
+        text += more;
+        modified = true;
+    }
+
+    Loaded loadFile(const QString &path, QString *error, FileStamp *stamp = nullptr) override
     {
         calls << QStringLiteral("load ") + path;
         QByteArray bytes;
-        if (!fs_.readFile(path, &bytes, error))
+        if (!fs_.readFile(path, &bytes, error, stamp))
             return Loaded::Failed;
         if (bytes.startsWith("BIN:")) {
             *error = QStringLiteral("not a document");
             return Loaded::Failed;
         }
+        modified = false;
         if (bytes.startsWith("RTF:")) {
             text = QString::fromUtf8(bytes.mid(4));
             return Loaded::Rtf;
         }
+        if (bytes.startsWith("BAD:")) {
+            text = QString::fromUtf8(bytes.mid(4));
+            *error = QStringLiteral("damaged");
+            return Loaded::Damaged;
+        }
         text = QString::fromUtf8(bytes);
         return Loaded::Imported;
     }
-    bool saveFile(const QString &path, QString *error) override
+    bool saveFile(const QString &path, QString *error, FileStamp *stamp = nullptr) override
     {
         calls << QStringLiteral("save ") + path;
-        return fs_.writeFile(path, "RTF:" + text.toUtf8(), error);
+        if (!fs_.writeFile(path, "RTF:" + text.toUtf8(), error, stamp))
+            return false;
+        modified = false;
+        return true;
     }
     void clearText() override
     {
         calls << QStringLiteral("clear");
         text.clear();
+        modified = false;
     }
     void refresh() override { calls << QStringLiteral("refresh"); }
+    bool isModified() const override { return modified; }
 
 private:
     FakeFileSystem &fs_;
@@ -119,6 +168,8 @@ public:
     struct Shown { QString text, title; int style; };
     QList<Shown> shown;
     QList<int> answers;            // taken in order; OK when none left
+    QList<int> choices;            // for choose(), in order; the first button when none left
+    QList<QStringList> buttons;    // of each choose()
     std::function<void()> whileShown;  // runs as if events arrived meanwhile
 
     int show(const QString &text, const QString &title, int style) override
@@ -127,6 +178,14 @@ public:
         if (whileShown)
             whileShown();
         return answers.isEmpty() ? int(Ok) : answers.takeFirst();
+    }
+    int choose(const QString &text, const QString &title, const QStringList &buttons) override
+    {
+        shown << Shown{text, title, -1};
+        this->buttons << buttons;
+        if (whileShown)
+            whileShown();
+        return choices.isEmpty() ? 0 : choices.takeFirst();
     }
 };
 
@@ -148,6 +207,17 @@ public:
     int ms = 1000;
     void setInterval(int milliseconds) override { ms = milliseconds; }
     int interval() const override { return ms; }
+};
+
+// Files other windows have open, by path and holder.
+class FakeFileLocks : public FileLocks
+{
+public:
+    QMap<QString, QString> elsewhere;
+    QStringList held;
+
+    QString heldElsewhere(const QString &path) override { return elsewhere.value(path); }
+    void hold(const QStringList &paths) override { held = paths; }
 };
 
 class FakeWindow : public Window

@@ -3,6 +3,7 @@
 #include "caps_lock.h"
 #include "dialog_look.h"
 #include "file_browser_pane.h"
+#include "file_system.h"
 #include "help_window.h"
 #include "message_box.h"
 #include "qt_file_dialogs.h"
@@ -15,14 +16,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -116,8 +123,8 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
       client_(new QWidget(this)),
       RichTextBox1(new RichTextBox(files_, client_)),
       browser_(new FileBrowserPane(client_, seams.canListFolder)),
-      commands_(doc_, {*RichTextBox1, dialogs_, messages_, *browser_, files_, Timer1, *this}),
-      autoSaver_(doc_, *RichTextBox1, messages_, commands_)
+      commands_(doc_, {*RichTextBox1, dialogs_, messages_, *browser_, files_, Timer1, *this, locks_}),
+      autoSaver_(doc_, *RichTextBox1, files_, messages_, commands_)
 {
     installFontSubstitutions();
     HelpWindow::installHelpKey();
@@ -140,6 +147,7 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
     createMenus();
     createToolbar();
     createStatusBar();
+    createReloadBar();
 
     // Tab order of the design: editor, drive list, folder list, toolbar,
     // file list.
@@ -174,6 +182,8 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
     connect(RichTextBox1, &RichTextBox::selChange, this, [this] { doc_.text_change = 1; });
     connect(&Timer1, &QTimer::timeout, this, [this] { autoSaver_.tick(); });
     connect(browser_, &FileBrowserPane::fileDoubleClicked, this, [this] { commands_.openFromList(); });
+    autoSaver_.setStatusLine([this](const QString &text) { hint_->setText(text); });
+    commands_.setFinished([this] { watchDocumentFile(); });
 
     // Load: the auto-saver counts once a second up to five minutes.
     save_limit = default_save_limit;
@@ -302,6 +312,90 @@ void Form1::createStatusBar()
     updateCapsLock();
 }
 
+void Form1::createReloadBar()
+{
+    reloadBar_ = new QFrame(client_);
+    reloadBar_->setObjectName(QStringLiteral("reloadBar"));
+    reloadBar_->setFrameShape(QFrame::StyledPanel);
+    reloadBar_->setAutoFillBackground(true);
+    reloadBar_->setBackgroundRole(QPalette::ToolTipBase);
+    auto *text = new QLabel(QStringLiteral("このファイルはほかのプログラムで書きかえられました。"), reloadBar_);
+    text->setObjectName(QStringLiteral("reloadText"));
+    auto *reload = new QPushButton(QStringLiteral("読みこみ直す"), reloadBar_);
+    reload->setObjectName(QStringLiteral("reloadButton"));
+    auto *dismiss = new QPushButton(QStringLiteral("閉じる"), reloadBar_);
+    dismiss->setObjectName(QStringLiteral("reloadDismiss"));
+    auto *row = new QHBoxLayout(reloadBar_);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->addWidget(text, 1);
+    row->addWidget(reload);
+    row->addWidget(dismiss);
+    reloadBar_->hide();
+    auto hide = [this] {
+        reloadBar_->hide();
+        layoutControls();
+    };
+    connect(reload, &QPushButton::clicked, this, [this, hide] {
+        hide();
+        commands_.reload();
+    });
+    connect(dismiss, &QPushButton::clicked, this, hide);
+
+    watcher_ = new QFileSystemWatcher(this);
+    settle_ = new QTimer(this);
+    settle_->setSingleShot(true);
+    settle_->setInterval(300);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, settle_, qOverload<>(&QTimer::start));
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, settle_, qOverload<>(&QTimer::start));
+    connect(settle_, &QTimer::timeout, this, [this] { documentFileChanged(); });
+}
+
+// Follows the file the document was read from or last written to, and its
+// folder: a program that saves by renaming a new file into place replaces
+// the file the watch was on.
+void Form1::watchDocumentFile()
+{
+    const QString path = doc_.disk.contains(doc_.sfile) ? doc_.sfile : QString();
+    if (path != watched_) {
+        if (!watcher_->files().isEmpty())
+            watcher_->removePaths(watcher_->files());
+        if (!watcher_->directories().isEmpty())
+            watcher_->removePaths(watcher_->directories());
+        reloadBar_->hide();
+        layoutControls();
+        watched_ = path;
+    }
+    if (watched_.isEmpty())
+        return;
+    if (!watcher_->files().contains(watched_) && QFileInfo::exists(watched_))
+        watcher_->addPath(watched_);
+    const QString folder = QFileInfo(watched_).absolutePath();
+    if (!watcher_->directories().contains(folder))
+        watcher_->addPath(folder);
+}
+
+void Form1::documentFileChanged()
+{
+    watchDocumentFile();
+    if (watched_.isEmpty() || commands_.busy())
+        return;
+    if (!changedOnDisk(files_, doc_, watched_)) {
+        reloadBar_->hide();
+        layoutControls();
+        return;
+    }
+    if (RichTextBox1->isModified()) {
+        // Reading it again would throw away what the user typed: the next
+        // save asks instead.
+        hint_->setText(QStringLiteral("このファイルはほかのプログラムで書きかえられました。保存するときに確認します。"));
+        return;
+    }
+    if (reloadBar_->isHidden()) {
+        reloadBar_->show();
+        layoutControls();
+    }
+}
+
 void Form1::watchHints(QWidget *widget, const QString &hint)
 {
     // Scroll areas take the mouse in their viewport, a toolbar in its buttons.
@@ -331,7 +425,13 @@ void Form1::layoutControls()
     browser_->folderList()->setGeometry(0, px(dir_top - toolbar_height), left, px(dir_height));
     const int fileTop = px(file_top - toolbar_height);
     browser_->fileList()->setGeometry(0, fileTop, left, qMax(0, h - fileTop));
-    RichTextBox1->setGeometry(left, top, qMax(0, w - left), qMax(0, h - top));
+    int editorTop = top;
+    if (reloadBar_ && !reloadBar_->isHidden()) {
+        const int barHeight = reloadBar_->sizeHint().height();
+        reloadBar_->setGeometry(left, top, qMax(0, w - left), barHeight);
+        editorTop += barHeight;
+    }
+    RichTextBox1->setGeometry(left, editorTop, qMax(0, w - left), qMax(0, h - editorTop));
     // Lines wrap far beyond the visible edge: the editor scrolls sideways.
     RichTextBox1->setRightMargin(pixelsToTwips(RichTextBox1->width()) + right_margin_beyond);
 }

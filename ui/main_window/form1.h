@@ -4,6 +4,7 @@
 #include "document.h"
 #include "file_commands.h"
 #include "main_window_seams.h"
+#include "qt_file_locks.h"
 #include "qt_file_system.h"
 #include "qt_timer.h"
 #include "window.h"
@@ -17,6 +18,8 @@ class FileBrowserPane;
 class FileDialogs;
 class MessageBox;
 class QAction;
+class QFileSystemWatcher;
+class QFrame;
 class QLabel;
 class QStatusBar;
 class QToolBar;
@@ -69,6 +72,9 @@ public:
     QLabel *hintPanel() const { return hint_; }
     QLabel *capsPanel() const { return caps_; }
     QLabel *insertPanel() const { return insert_; }
+    // The bar that offers to read the document's file again after another
+    // program changed it.
+    QFrame *reloadBar() const { return reloadBar_; }
 
     // ButtonClick of the toolbar: runs the command whose key the button has.
     void toolbarButtonClick(const QString &key);
@@ -96,6 +102,9 @@ private:
     void showSettings();
     void settingsApplied();
     void updateCapsLock();
+    void createReloadBar();
+    void watchDocumentFile();
+    void documentFileChanged();
 
     std::unique_ptr<FileDialogs> ownDialogs_;
     std::unique_ptr<MessageBox> ownMessages_;
@@ -108,6 +117,7 @@ private:
 
     Document doc_;
     QtFileSystem files_;
+    QtFileLocks locks_;
     QtTimer Timer1;
     QWidget *client_;
     RichTextBox *RichTextBox1;
@@ -118,6 +128,10 @@ private:
     QLabel *caps_ = nullptr;
     QLabel *insert_ = nullptr;
     QHash<QObject *, QString> hints_;
+    QFrame *reloadBar_ = nullptr;
+    QFileSystemWatcher *watcher_ = nullptr;
+    QTimer *settle_ = nullptr;  // waits for a writer elsewhere to finish
+    QString watched_;
     FileCommands commands_;
     AutoSaver autoSaver_;
 
