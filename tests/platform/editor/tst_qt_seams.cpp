@@ -1,10 +1,14 @@
 #include "qt_file_dialogs.h"
 #include "qt_file_system.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class TestQtSeams : public QObject
 {
@@ -27,6 +31,37 @@ private Q_SLOTS:
         QFETCH(QString, filter);
         QFETCH(QString, qt);
         QCOMPARE(QtFileDialogs::qtFilter(filter), qt);
+    }
+
+    // A name typed without an extension is saved as a scrap file, which
+    // the file list shows; a name with one keeps it.
+    void saveDialogAddsTheExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("no extension") << "メモ" << "メモ.ssf";
+        QTest::newRow("scrap file") << "memo.ssf" << "memo.ssf";
+        QTest::newRow("another extension") << "memo.rtf" << "memo.rtf";
+    }
+
+    void saveDialogAddsTheExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QTemporaryDir dir;
+        QString answered;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->setDirectory(dir.path());
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QtFileDialogs dialogs(nullptr);
+        answered = dialogs.showSave(QStringLiteral("スクラップ・ファイル (*.ssf)|*.ssf|"));
+        QCOMPARE(answered, dir.filePath(saved));
     }
 
     // The existence test asks about files, hidden ones included: a file
