@@ -263,6 +263,45 @@ private Q_SLOTS:
         QCOMPARE(form->editor()->toPlainText(), QStringLiteral("まだ保存していない"));
         QCOMPARE(form->document().text_change, qint16(1));
     }
+
+    // The file double-clicked is the one read, even when it is deleted
+    // while the question about the changes waits and the list's selection
+    // moves on to the next file: the load fails as for any missing file,
+    // and the page, its changes and its paths stay.
+    void theFileChosenIsTheFileRead()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("a.ssf")), QByteArrayLiteral("{\\rtf1 chosen}"));
+        writeFile(dir.filePath(QStringLiteral("b.ssf")), QByteArrayLiteral("{\\rtf1 next in the list}"));
+        FakedForm1 form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.form));
+        FileBrowserPane *pane = form->browser();
+        QVERIFY(pane->setFolder(dir.path()));
+        waitLoaded(*pane, dir.path());
+        QTRY_VERIFY(fileIndex(*pane, QStringLiteral("b.ssf")).isValid());
+
+        form->editor()->insertPlainText(QStringLiteral("まだ保存していない"));
+        QListView *list = pane->fileList();
+        form.messages.whileShown = [&] {
+            if (form.messages.shown.size() > 1)
+                return;  // the message about the load
+            QVERIFY(QFile::remove(dir.filePath(QStringLiteral("a.ssf"))));
+            pane->refresh();
+            QTRY_VERIFY(!fileIndex(*pane, QStringLiteral("a.ssf")).isValid());
+            list->setCurrentIndex(fileIndex(*pane, QStringLiteral("b.ssf")));
+            QCOMPARE(pane->fileName(), QStringLiteral("b.ssf"));
+        };
+        const QPoint at = list->visualRect(fileIndex(*pane, QStringLiteral("a.ssf"))).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(form.messages.shown.size(), 2);
+        QVERIFY(form.messages.shown[1].text.contains(dir.path() + QStringLiteral("/a.ssf")));
+        QCOMPARE(form->editor()->toPlainText(), QStringLiteral("まだ保存していない"));
+        QCOMPARE(form->document().ofile, QString());
+        QCOMPARE(form->document().sfile, QString());
+        QCOMPARE(form->document().text_change, qint16(1));
+    }
 };
 
 QTEST_MAIN(TestFileBrowserPane)
