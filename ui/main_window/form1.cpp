@@ -183,7 +183,7 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
     connect(&Timer1, &QTimer::timeout, this, [this] { autoSaver_.tick(); });
     connect(browser_, &FileBrowserPane::fileDoubleClicked, this, [this] { commands_.openFromList(); });
     autoSaver_.setStatusLine([this](const QString &text) { hint_->setText(text); });
-    commands_.setFinished([this] { watchDocumentFile(); });
+    commands_.setFinished([this] { documentFileChanged(); });
 
     // Load: the auto-saver counts once a second up to five minutes.
     save_limit = default_save_limit;
@@ -319,7 +319,8 @@ void Form1::createReloadBar()
     reloadBar_->setFrameShape(QFrame::StyledPanel);
     reloadBar_->setAutoFillBackground(true);
     reloadBar_->setBackgroundRole(QPalette::ToolTipBase);
-    auto *text = new QLabel(QStringLiteral("このファイルはほかのプログラムで書きかえられました。"), reloadBar_);
+    auto *text = new QLabel(QStringLiteral("このファイルはほかで書きかえられました。"), reloadBar_);
+    text->setToolTip(QStringLiteral("開いているファイルを、ほかのプログラムが書きかえました。読みこみ直すと、その内容が表示されます。"));
     text->setObjectName(QStringLiteral("reloadText"));
     auto *reload = new QPushButton(QStringLiteral("読みこみ直す"), reloadBar_);
     reload->setObjectName(QStringLiteral("reloadButton"));

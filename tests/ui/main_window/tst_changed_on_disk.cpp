@@ -101,6 +101,12 @@ private Q_SLOTS:
         QCOMPARE(b->document().text_change, qint16(1));
         QVERIFY(autoSaveSkippedText(path).startsWith(b->hintPanel()->text()));
         b->timer().setInterval(0);
+
+        // B's user writes over it on purpose: the file is B's now, the bar goes.
+        b.messages.choices << 0;  // 上書き
+        b->commands().save();
+        QVERIFY(readAll(path).contains("B's typing"));
+        QVERIFY(b->reloadBar()->isHidden());
     }
 
     // Another program rewrites the open file, by renaming a new file into
