@@ -956,14 +956,26 @@ void Reader::flush()
     if (pendingText_.isEmpty())
         return;
     // A surrogate without its other half is no character: show it as one
-    // that could not be read.
-    for (qsizetype i = 0; i < pendingText_.size(); ++i) {
-        const QChar c = pendingText_.at(i);
-        if (c.isHighSurrogate() && i + 1 < pendingText_.size() && pendingText_.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            pendingText_[i] = QChar::ReplacementCharacter;
+    // that could not be read. Control characters are no text at all (and
+    // no save could write them back): they are left out.
+    QChar *text = pendingText_.data();
+    const qsizetype n = pendingText_.size();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        QChar c = text[i];
+        if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f)
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            text[kept++] = c;
+            c = text[++i];
+        } else if (c.isSurrogate()) {
+            c = QChar::ReplacementCharacter;
+        }
+        text[kept++] = c;
     }
+    pendingText_.truncate(kept);
+    if (pendingText_.isEmpty())
+        return;
     if (pendingChars_.label) {
         CharState chars = pendingChars_;
         chars.label = 0;

@@ -78,6 +78,8 @@ private Q_SLOTS:
             R"({\rtf1\ansi\emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote\~\-\_})",
             u"—–•‘’“” \u00AD‑"_s);
         row("escapes", R"({\rtf1\ansi a\\b\{c\}})", u"a\\b{c}"_s);
+        // No save could write them back.
+        row("control characters left out", "{\\rtf1\\ansi a\x11" "b\\'01c\\'7fd\\u31?e\tf}", u"abcde\tf"_s);
         row("paragraphs", R"({\rtf1\ansi a\par b\line c\tab d})", u"a\nb\nc\td"_s);
         row("backslash newline is a paragraph", "{\\rtf1\\ansi a\\\nb}", u"a\nb"_s);
         row("last par opens no paragraph", R"({\rtf1\ansi a\par})", u"a"_s);
