@@ -96,11 +96,17 @@ LoadOutcome loadDocument(const QByteArray &bytes, const QString &path, QTextDocu
 {
     if (rtf::looksLikeRtf(bytes)) {
         const rtf::ReadResult r = rtf::read(bytes, doc);
-        if (!r.ok())
+        if (!r.readWhole())
             return {LoadOutcome::Failed, r.error};
-        // Saving over a file whose headers, footers, footnotes or comments
-        // the document doesn't hold would lose them: such a file is shown
-        // like an import, and saved only under a name the user chooses.
+        // Saving over a damaged file, or one whose headers, footers,
+        // footnotes or comments the document doesn't hold, would lose
+        // parts of it: such a file is shown like an import, and saved only
+        // under a name the user chooses.
+        if (r.status == rtf::ReadResult::Recovered)
+            return {LoadOutcome::Imported,
+                    QStringLiteral("このファイルは壊れているところがあります。読めたところまで表示しています。"
+                                   "元のファイルを上書きしないよう、新しい文書として開きました。"),
+                    true};
         return {r.leftOut ? LoadOutcome::Imported : LoadOutcome::Rtf, {}};
     }
     if (looksBinary(bytes))

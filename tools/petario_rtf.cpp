@@ -22,23 +22,39 @@ const char usage[] =
     "  import IN OUT  turn a text or HTML file into RTF, as the editor imports it\n"
     "\n"
     "FILE and IN may be RTF (recognised by content, whatever the name), text or\n"
-    "HTML. A missing, damaged or unreadable input prints one line on stderr and\n"
-    "exits with status 1.\n";
+    "HTML.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  nothing done: a missing, cut-short or unreadable input, or an output\n"
+    "     that can't be written; one line on stderr says why\n"
+    "  3  done, but the input is damaged: all of its text was read, and printed\n"
+    "     or written; one line on stderr says so\n";
 
 // Qt's own diagnostics (a missing runtime folder, font warnings) are not
-// the tool's to report: its stderr carries one line, the reason it failed.
+// the tool's to report: its stderr carries one line, the reason it failed
+// or the news that its input is damaged.
 void quiet(QtMsgType, const QMessageLogContext &, const QString &)
 {
 }
 
-int fail(const QString &path, const QString &reason)
+// Exit statuses.
+constexpr int kFailed = 1;
+constexpr int kDamaged = 3;
+
+void report(const QString &path, const QString &reason)
 {
     const QByteArray line = "petario-rtf: " + path.toLocal8Bit() + ": " + reason.toUtf8() + '\n';
     fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    return 1;
 }
 
-bool load(const QString &path, QTextDocument *doc, QString *error)
+int fail(const QString &path, const QString &reason)
+{
+    report(path, reason);
+    return kFailed;
+}
+
+bool load(const QString &path, QTextDocument *doc, QString *error, bool *damaged)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -51,6 +67,7 @@ bool load(const QString &path, QTextDocument *doc, QString *error)
         *error = outcome.error;
         return false;
     }
+    *damaged = outcome.damaged;
     return true;
 }
 
@@ -83,20 +100,21 @@ int main(int argc, char **argv)
 
     if (args.isEmpty() || args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
         fputs(usage, args.isEmpty() ? stderr : stdout);
-        return args.isEmpty() ? 1 : 0;
+        return args.isEmpty() ? kFailed : 0;
     }
     const QString command = args.first();
     const bool oneFile = command == QLatin1String("text") || command == QLatin1String("html");
     const bool twoFiles = command == QLatin1String("rtf") || command == QLatin1String("import");
     if ((!oneFile && !twoFiles) || args.size() != (oneFile ? 2 : 3)) {
         fputs(usage, stderr);
-        return 1;
+        return kFailed;
     }
 
     QTextDocument doc;
     QString error;
+    bool damaged = false;
     const QString in = args.at(1);
-    if (!load(in, &doc, &error))
+    if (!load(in, &doc, &error, &damaged))
         return fail(in, error);
     if (command == QLatin1String("text")) {
         // A picture is no text: its object character is left out.
@@ -109,6 +127,10 @@ int main(int argc, char **argv)
         const QString out = args.at(2);
         if (!save(out, rtf::write(doc), &error))
             return fail(out, error);
+    }
+    if (damaged) {
+        report(in, QStringLiteral("壊れているところがありますが、最後まで読みました"));
+        return kDamaged;
     }
     return 0;
 }

@@ -195,6 +195,10 @@ ReadResult Reader::read()
         case Token::End: {
             flush();
             builder_.finish(blockFormat(state().para));
+            // After a stray closing brace, the document's own group is
+            // left open by the brace that was its end.
+            if (strayBrace_ >= 0 && stack_.size() == 2 && !tokens_.binaryTruncated())
+                return recovered();
             return {ReadResult::Damaged, QStringLiteral("ファイルが途中で切れています"), t.offset};
         }
         case Token::GroupStart:
@@ -213,12 +217,25 @@ ReadResult Reader::read()
                 skip_ = 0;
                 break;
             }
+            if (stack_.size() == 2 && contentFollows(tokens_.position())) {
+                // The document ends here, but there is more of it: this
+                // brace is one too many, and what follows is read on as
+                // the document's body.
+                if (strayBrace_ < 0)
+                    strayBrace_ = t.offset;
+                skip_ = 0;
+                starred_ = false;
+                groupJustOpened_ = false;
+                break;
+            }
             groupEnd(t.offset);
             if (stack_.size() == 1) {
                 flush();
                 builder_.finish(blockFormat(state().para));
                 if (tokens_.binaryTruncated())
                     return {ReadResult::Damaged, QStringLiteral("ファイルが途中で切れています"), t.offset};
+                if (strayBrace_ >= 0)
+                    return recovered();
                 ReadResult done;
                 done.leftOut = leftOut_;
                 return done;
@@ -241,6 +258,35 @@ ReadResult Reader::read()
             break;
         }
     }
+}
+
+ReadResult Reader::recovered() const
+{
+    ReadResult r{ReadResult::Recovered,
+                 QStringLiteral("括弧の数が合いません。文書が閉じた後の部分も続きとして読みました"), strayBrace_};
+    r.leftOut = leftOut_;
+    return r;
+}
+
+// True when anything but padding follows from: white space, NUL bytes, the
+// end-of-file mark of old systems and more closing braces lose nothing
+// when they are left unread. Remembers the next content found, so that a
+// run of stray braces before it is not scanned again for each brace.
+bool Reader::contentFollows(qint64 from)
+{
+    if (nextContent_ >= from)
+        return true;
+    const QByteArrayView input = tokens_.input();
+    for (qint64 i = from; i < input.size(); ++i) {
+        switch (input[i]) {
+        case ' ': case '\t': case '\r': case '\n': case '\0': case '\x1a': case '}':
+            continue;
+        default:
+            nextContent_ = i;
+            return true;
+        }
+    }
+    return false;
 }
 
 void Reader::groupStart(qint64 offset)

@@ -36,6 +36,8 @@ private:
         int link = -1;
     };
 
+    ReadResult recovered() const;
+    bool contentFollows(qint64 from);
     void groupStart(qint64 offset);
     void groupEnd(qint64 offset);
     void controlWord(const Token &t);
@@ -87,6 +89,8 @@ private:
     int skip_ = 0;              // fallback bytes still to skip after \uN
     bool starred_ = false;      // the group started with \*
     bool groupJustOpened_ = false;
+    qint64 strayBrace_ = -1;    // where a brace closed the document too early, -1 for none
+    qint64 nextContent_ = -1;   // the content last found after such a brace
 
     QByteArray pendingBytes_;   // raw bytes of the current run
     QString pendingText_;       // the run's text decoded so far

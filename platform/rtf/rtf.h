@@ -12,9 +12,12 @@ namespace rtf {
 struct ReadResult
 {
     enum Status {
-        Ok,       // the whole file was read
-        Damaged,  // RTF, but cut short or broken: the document holds what was read
-        NotRtf,   // not an RTF file at all: the document is untouched
+        Ok,        // the whole file was read
+        Recovered, // the whole file was read, but it is broken: a stray closing
+                   // brace ended the document early and what followed was read
+                   // on as its body. The document holds all of the text.
+        Damaged,   // RTF, but cut short or broken: the document holds what was read
+        NotRtf,    // not an RTF file at all: the document is untouched
     };
     Status status = Ok;
     QString error;        // one line for the user when status is not Ok
@@ -24,6 +27,8 @@ struct ReadResult
     bool leftOut = false;
 
     bool ok() const { return status == Ok; }
+    // All of the file's text is in the document, broken or not.
+    bool readWhole() const { return status == Ok || status == Recovered; }
 };
 
 // True when bytes start like an RTF file ("{\rtf", after optional white

@@ -1,5 +1,5 @@
 // petario-rtf, the command-line converter: each command on real files,
-// and the one-line failures.
+// damaged files, and the one-line failures.
 #include "rtf_test_support.h"
 
 #include <QProcess>
@@ -133,6 +133,45 @@ private Q_SLOTS:
         QTextDocument doc;
         QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
         QCOMPARE(doc.toPlainText(), expected);
+    }
+
+    // A file whose braces close the document before its end is read to
+    // its end: each command does its work with all of the text, says on
+    // stderr that the input is damaged and exits with status 3.
+    void damaged_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char *command : {"text", "html", "rtf", "import"})
+            QTest::newRow(command) << QString::fromLatin1(command);
+    }
+
+    void damaged()
+    {
+        QFETCH(QString, command);
+        const QString in = file(u"stray-brace.rtf"_s,
+                                "{\\rtf1\\ansi\\ansicpg932 \\'93\\'fa\\'96\\'7b}\\par after the {\\b brace}}\r\n");
+        const QString out = dir_.filePath(u"damaged-"_s + command + u".rtf"_s);
+        const bool writes = command == u"rtf"_s || command == u"import"_s;
+        const Run r = tool(writes ? QStringList{command, in, out} : QStringList{command, in});
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.startsWith("petario-rtf: " + in.toLocal8Bit() + ": ") && r.err.endsWith('\n')
+                     && r.err.count('\n') == 1,
+                 r.err.constData());
+        QTextDocument doc;
+        if (command == u"text"_s) {
+            QCOMPARE(r.out, QByteArray("日本\nafter the brace\n"));
+            return;
+        }
+        if (command == u"html"_s) {
+            doc.setHtml(QString::fromUtf8(r.out));
+        } else {
+            QVERIFY(r.out.isEmpty());
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(rtf::read(f.readAll(), &doc).status, rtf::ReadResult::Ok);
+        }
+        QCOMPARE(doc.toPlainText(), u"日本\nafter the brace"_s);
+        QVERIFY(rtftest::formatOf(doc, u"brace"_s).fontWeight() == QFont::Bold);
     }
 
     void failures_data()

@@ -48,6 +48,21 @@ const QHash<QString, QString> &peerIsWrong()
     return table;
 }
 
+// Files with text after a closing brace that ends the document early:
+// LibreOffice stops reading there, we read on and say the file is damaged.
+// Each of its text must be in ours, and ours must hold more.
+const QHash<QString, QString> &peerStopsEarly()
+{
+    static const QHash<QString, QString> table = {
+        {u"libreoffice64-brace-mismatch-2.rtf"_s, u"a paragraph follows the stray brace"_s},
+        {u"txtextcontrol18-unbalanced.rtf"_s, u"a word follows the stray brace"_s},
+        {u"malformed-extra-group-after-end.rtf"_s, u"a character follows the last brace"_s},
+        {u"aspose-net-broken-star-destinations.rtf"_s, u"a second document follows the first"_s},
+        {u"report-sste17000-list-override.rtf"_s, u"bytes of garbage follow the last brace"_s},
+    };
+    return table;
+}
+
 // Text as compared: white space aside, and the object character that
 // stands for a picture. A character that could not be read is U+FFFD for
 // us and '?' for LibreOffice.
@@ -64,8 +79,9 @@ QString normalised(const QString &text)
 }
 
 // Share of character pairs the two texts have in common: catches wrong
-// code pages, lost or doubled text and text out of order.
-double agreement(const QString &a, const QString &b)
+// code pages, lost or doubled text and text out of order. With within,
+// the share of b's pairs that are in a: how much of b a holds.
+double agreement(const QString &a, const QString &b, bool within = false)
 {
     if (a.isEmpty() && b.isEmpty())
         return 1.0;
@@ -85,7 +101,7 @@ double agreement(const QString &a, const QString &b)
     }
     for (int v : pb)
         nb += v;
-    return double(common) / double(qMax<qint64>(1, qMax(na, nb)));
+    return double(common) / double(qMax<qint64>(1, within ? nb : qMax(na, nb)));
 }
 
 // The text as the editor's Open shows it: files that are not RTF after
@@ -96,7 +112,8 @@ QString ourText(const QByteArray &bytes, const QString &path, LoadOutcome *outco
     if (rtf::looksLikeRtf(bytes)) {
         // A damaged file still shows what was read of it.
         const rtf::ReadResult r = rtf::read(bytes, &doc);
-        *outcome = {r.ok() ? LoadOutcome::Rtf : LoadOutcome::Failed, r.error};
+        *outcome = {r.readWhole() ? LoadOutcome::Rtf : LoadOutcome::Failed, r.error,
+                    r.status == rtf::ReadResult::Recovered};
         return doc.toPlainText();
     }
     *outcome = loadDocument(bytes, path, &doc);
@@ -207,6 +224,15 @@ private Q_SLOTS:
         QFile peerFile(cached(file));
         QVERIFY(peerFile.open(QIODevice::ReadOnly));
         const QString peer = normalised(QString::fromUtf8(peerFile.readAll()));
+        if (peerStopsEarly().contains(file)) {
+            QVERIFY2(outcome.damaged, "not read as damaged");
+            const double held = agreement(ours, peer, true);
+            QVERIFY2(held >= 0.98 && ours.size() > peer.size(),
+                     qPrintable(u"%1% of LibreOffice's text is in ours (%2 characters against %3), but %4"_s
+                                    .arg(held * 100, 0, 'f', 1).arg(ours.size()).arg(peer.size())
+                                    .arg(peerStopsEarly().value(file))));
+            return;
+        }
         const double share = agreement(ours, peer);
         if (peerIsWrong().contains(file)) {
             qInfo("%s: %.1f%% (peer is wrong: %s)", qPrintable(file), share * 100,
@@ -235,7 +261,7 @@ private Q_SLOTS:
             QFile in(corpus_.filePath(f));
             QVERIFY(in.open(QIODevice::ReadOnly));
             QTextDocument doc;
-            if (rtf::read(in.readAll(), &doc).status != rtf::ReadResult::Ok)
+            if (!rtf::read(in.readAll(), &doc).readWhole())
                 continue;
             const QByteArray ours = rtf::write(doc);
             const QByteArray hash = QCryptographicHash::hash(ours, QCryptographicHash::Sha1).toHex();

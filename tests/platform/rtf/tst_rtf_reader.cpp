@@ -1,5 +1,6 @@
 // The RTF reader: text in every encoding real files use, formatting,
 // tables, links, pictures, and input that is cut short or hostile.
+#include "document_loader.h"
 #include "rtf_test_support.h"
 
 #include <QDir>
@@ -342,8 +343,67 @@ private Q_SLOTS:
         QCOMPARE(doc.toPlainText(), u"keep me"_s);
 
         QVERIFY(rtf::looksLikeRtf("\xEF\xBB\xBF \r\n{\\rtf1}"));
-        QCOMPARE(rtf::read("\xEF\xBB\xBF\n{\\rtf1\\ansi x}trailing", &doc).status, rtf::ReadResult::Ok);
-        QCOMPARE(doc.toPlainText(), u"x"_s);
+    }
+
+    // A closing brace that ends the document before the end of the file is
+    // one too many: the rest is read on as the document's body, and the
+    // file is said to be damaged. Padding after the end is no damage.
+    // "offset" is where the reader puts the trouble: the first stray brace,
+    // or the end of a file cut short.
+    void afterTheDocument_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<QString>("expected");
+        const int ok = rtf::ReadResult::Ok, recovered = rtf::ReadResult::Recovered,
+                  damaged = rtf::ReadResult::Damaged;
+        QTest::newRow("stray brace mid-body") << QByteArray("{\\rtf1\\ansi {\\b one}} two\\par three}") << recovered
+                                              << qint64(20) << u"one two\nthree"_s;
+        QTest::newRow("several stray braces")
+            << QByteArray("{\\rtf1 a}} b}}\r\n}} c\\par}") << recovered << qint64(8) << u"a b c"_s;
+        QTest::newRow("text after the last brace")
+            << QByteArray("\xEF\xBB\xBF\n{\\rtf1\\ansi x}trailing") << recovered << qint64(17) << u"xtrailing"_s;
+        QTest::newRow("group after the last brace")
+            << QByteArray("{\\rtf1\\ansi a}{\\i b}\r\n") << recovered << qint64(13) << u"ab"_s;
+        QTest::newRow("control word after the last brace")
+            << QByteArray("{\\rtf1 a}\\par b") << recovered << qint64(8) << u"a\nb"_s;
+        QTest::newRow("cut short after a stray brace")
+            << QByteArray("{\\rtf1 a} {\\b b") << damaged << qint64(15) << u"a b"_s;
+        QTest::newRow("white space and CRLF after the end")
+            << QByteArray("{\\rtf1 a\\par b}\r\n \t\r\n") << ok << qint64(-1) << u"a\nb"_s;
+        QTest::newRow("NUL padding after the end")
+            << QByteArray("{\\rtf1 a}\r\n\0\0\0\0\0\0\0", 19) << ok << qint64(-1) << u"a"_s;
+        QTest::newRow("end-of-file mark after the end") << QByteArray("{\\rtf1 a}\x1a") << ok << qint64(-1) << u"a"_s;
+        QTest::newRow("stray braces and white space after the end")
+            << QByteArray("{\\rtf1 {\\b a}}\r\n}\r\n}}\0") << ok << qint64(-1) << u"a"_s;
+    }
+
+    void afterTheDocument()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(int, status);
+        QFETCH(qint64, offset);
+        QFETCH(QString, expected);
+        QTextDocument doc;
+        const rtf::ReadResult r = rtf::read(rtf, &doc);
+        QCOMPARE(int(r.status), status);
+        QCOMPARE(r.offset, offset);
+        QCOMPARE(r.error.isEmpty(), status == rtf::ReadResult::Ok);
+        QCOMPARE(doc.toPlainText(), expected);
+
+        // Open takes a damaged file that was read whole as an import, so
+        // that no save writes over the original, and says why.
+        QTextDocument opened;
+        const LoadOutcome outcome = loadDocument(rtf, u"a.rtf"_s, &opened);
+        const LoadOutcome::Kind kind = status == rtf::ReadResult::Ok ? LoadOutcome::Rtf
+            : status == rtf::ReadResult::Recovered    ? LoadOutcome::Imported
+                                                      : LoadOutcome::Failed;
+        QCOMPARE(outcome.kind, kind);
+        QCOMPARE(outcome.damaged, status == rtf::ReadResult::Recovered);
+        QCOMPARE(outcome.error.isEmpty(), status == rtf::ReadResult::Ok);
+        if (kind != LoadOutcome::Failed)
+            QCOMPARE(opened.toPlainText(), expected);
     }
 
     // Hostile and broken input: each must load without a crash, a hang or
