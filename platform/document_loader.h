@@ -6,11 +6,11 @@
 class QTextDocument;
 
 // Turns the bytes of a file into a document, the way the editor opens files:
-// RTF is recognised by its content, whatever the file's name; plain text and
-// HTML are imported, and so is RTF with text the document can't hold
-// (headers, footers, footnotes, comments) and RTF that is damaged but could
-// be read to its end; anything else (a word processor's binary file, a
-// picture, RTF cut short) is refused.
+// RTF is recognised by its content, whatever the file's name (also when
+// stored as UTF-16); plain text and HTML are imported, and so is RTF with
+// text the document can't hold (headers, footers, footnotes, comments) and
+// RTF that is damaged but could be read to its end; anything else (a word
+// processor's binary file, a picture, RTF cut short) is refused.
 struct LoadOutcome
 {
     enum Kind { Rtf, Imported, Failed };

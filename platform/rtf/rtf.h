@@ -32,7 +32,8 @@ struct ReadResult
 };
 
 // True when bytes start like an RTF file ("{\rtf", after optional white
-// space or a byte-order mark). Says nothing about the rest of the file.
+// space or a byte-order mark). An RTF file stored as UTF-16 with its
+// byte-order mark counts too. Says nothing about the rest of the file.
 bool looksLikeRtf(QByteArrayView bytes);
 
 // Reads the RTF bytes into doc, replacing its content.

@@ -3,6 +3,7 @@
 #include "rtf_test_support.h"
 
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,6 +77,13 @@ private Q_SLOTS:
             << QByteArray("表示\n");
         QTest::newRow("html") << u"e.html"_s << QByteArray("<html><body><p>one</p><p><b>two</b></p></body></html>")
                               << QByteArray("one\ntwo\n");
+        // RTF saved as UTF-16 by a text editor is still RTF.
+        const QString japanese = u"{\\rtf1\\ansi\\ansicpg932 日本語\\par {\\b 太字}\\'82\\'a0}"_s;
+        for (auto order : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+            QStringEncoder encoder(order, QStringConverter::Flag::WriteBom);
+            QTest::newRow(order == QStringConverter::Utf16LE ? "utf-16le rtf" : "utf-16be rtf")
+                << u"h.rtf"_s << QByteArray(encoder.encode(japanese)) << QByteArray("日本語\n太字あ\n");
+        }
     }
 
     void text()

@@ -4,6 +4,7 @@
 #include "rtf_test_support.h"
 
 #include <QDir>
+#include <QStringEncoder>
 #include <QTest>
 #include <QTextTable>
 
@@ -19,6 +20,13 @@ QString readText(const QByteArray &rtf, rtf::ReadResult::Status expected = rtf::
     if (r.status != expected)
         qWarning() << "status" << r.status << r.error << r.offset;
     return doc.toPlainText();
+}
+
+// text stored as UTF-16 in the given byte order, with its byte-order mark.
+QByteArray utf16(const QString &text, QStringConverter::Encoding order)
+{
+    QStringEncoder encoder(order, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
 }
 
 const QByteArray fonts = R"({\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\fnil\fcharset128 MS Gothic;})"
@@ -404,6 +412,60 @@ private Q_SLOTS:
         QCOMPARE(outcome.error.isEmpty(), status == rtf::ReadResult::Ok);
         if (kind != LoadOutcome::Failed)
             QCOMPARE(opened.toPlainText(), expected);
+    }
+
+    // An RTF file stored as UTF-16 with its byte-order mark is RTF, not
+    // text full of markup. Characters outside ASCII in it are read as
+    // they are, however many fallback characters \uc asks for after \u.
+    // The offset of trouble counts the bytes of the UTF-16 file.
+    void byteOrderMarks_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<QString>("expected");
+        const int ok = rtf::ReadResult::Ok;
+        const QString japanese = u"{\\rtf1\\ansi\\ansicpg932 日本語 {\\b 太字}\\par 漢字\\'82\\'a0😀}"_s;
+        QTest::newRow("utf-16le") << utf16(japanese, QStringConverter::Utf16LE) << ok << qint64(-1)
+                                  << u"日本語 太字\n漢字あ😀"_s;
+        QTest::newRow("utf-16be") << utf16(japanese, QStringConverter::Utf16BE) << ok << qint64(-1)
+                                  << u"日本語 太字\n漢字あ😀"_s;
+        QTest::newRow("utf-16, \\uc in groups")
+            << utf16(u"\r\n{\\rtf1 {\\uc0 日x}{\\uc2 本y}語z\\u8364?\\uc3{\\uc1 }の w}"_s, QStringConverter::Utf16LE)
+            << ok << qint64(-1) << u"日x本y語z€の w"_s;
+        QTest::newRow("utf-16, cut short")
+            << utf16(u"{\\rtf1 日本 abc"_s, QStringConverter::Utf16BE) << int(rtf::ReadResult::Damaged)
+            << qint64(2 + 2 * 13) << u"日本 abc"_s;
+        QTest::newRow("utf-16, stray brace")
+            << utf16(u"{\\rtf1 日本} 語}"_s, QStringConverter::Utf16LE) << int(rtf::ReadResult::Recovered)
+            << qint64(2 + 2 * 9) << u"日本 語"_s;
+        QTest::newRow("utf-8 mark") << QByteArray("\xEF\xBB\xBF{\\rtf1\\ansi\\ansicpg932 \\'93\\'fa\\u26412?}") << ok
+                                    << qint64(-1) << u"日本"_s;
+    }
+
+    void byteOrderMarks()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, status);
+        QFETCH(qint64, offset);
+        QFETCH(QString, expected);
+        QVERIFY(rtf::looksLikeRtf(bytes));
+        QTextDocument doc;
+        const rtf::ReadResult r = rtf::read(bytes, &doc);
+        QCOMPARE(int(r.status), status);
+        QCOMPARE(r.offset, offset);
+        QCOMPARE(doc.toPlainText(), expected);
+    }
+
+    // UTF-16 that is not RTF stays text.
+    void utf16Text()
+    {
+        const QByteArray text = utf16(u"日本語 {\\rtf1} は RTF の始まり"_s, QStringConverter::Utf16LE);
+        QVERIFY(!rtf::looksLikeRtf(text));
+        QTextDocument doc;
+        QCOMPARE(rtf::read(text, &doc).status, rtf::ReadResult::NotRtf);
+        QCOMPARE(loadDocument(text, u"a.txt"_s, &doc).kind, LoadOutcome::Imported);
+        QCOMPARE(doc.toPlainText(), u"日本語 {\\rtf1} は RTF の始まり"_s);
     }
 
     // Hostile and broken input: each must load without a crash, a hang or
