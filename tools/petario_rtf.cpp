@@ -2,11 +2,11 @@
 // line. Files are loaded exactly as the editor's Open loads them and written
 // as its Save writes them.
 #include "document_loader.h"
+#include "qt_file_system.h"
 #include "rtf/rtf.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QTextDocument>
 
 #include <cstdio>
@@ -71,14 +71,12 @@ bool load(const QString &path, QTextDocument *doc, QString *error, bool *damaged
     return true;
 }
 
+// Written as the editor's Save writes: a new file synced to the disk and
+// renamed over the old one, every error down to the rename reported.
 bool save(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    QtFileSystem files;
+    return files.writeFile(path, bytes, error);
 }
 
 void print(const QString &text)
