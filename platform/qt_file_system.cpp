@@ -191,10 +191,13 @@ bool QtFileSystem::writeFile(const QString &path, const QByteArray &bytes, QStri
         if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid())
             && ::fchown(fd.get(), old.st_uid, old.st_gid) != 0)
             (void)::fchown(fd.get(), uid_t(-1), old.st_gid);
-        if (::fchmod(fd.get(), old.st_mode & 07777) != 0)
-            return fail(errno);
+        // File systems without Unix permissions (a FAT stick) refuse this;
+        // the file is then as any new file there would be.
+        (void)::fchmod(fd.get(), old.st_mode & 07777);
     }
-    if (::fsync(fd.get()) != 0)
+    // A file system that can't sync at all says so with EINVAL or ENOTSUP:
+    // that is no failed write. Any other error is.
+    if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP && errno != ENOSYS)
         return fail(errno);
     struct stat written;
     const bool known = ::fstat(fd.get(), &written) == 0;

@@ -74,7 +74,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("loaded");
         QTest::addColumn<QString>("text");
         const int rtf = int(Editor::Loaded::Rtf), imported = int(Editor::Loaded::Imported);
-        const int failed = int(Editor::Loaded::Failed);
+        const int failed = int(Editor::Loaded::Failed), damaged = int(Editor::Loaded::Damaged);
         const QString jp = QStringLiteral("日本語のメモ");
         QTest::newRow("rtf named .txt") << "a.txt" << QByteArray("{\\rtf1\\ansi hello}") << rtf << "hello";
         QTest::newRow("rtf named .doc") << "a.doc" << QByteArray("{\\rtf1\\ansi hi}") << rtf << "hi";
@@ -98,6 +98,9 @@ private Q_SLOTS:
             << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0", 11) << failed << "";
         QTest::newRow("picture") << "a.ssf" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << failed << "";
         QTest::newRow("truncated rtf") << "a.ssf" << QByteArray("{\\rtf1\\ansi {\\b half") << failed << "";
+        // Shown whole, and said to be damaged, so that it is not written back.
+        QTest::newRow("stray closing brace") << "a.ssf"
+            << QByteArray("{\\rtf1\\ansi first\\par}} last line\\par}") << damaged << "first\n last line";
     }
 
     // A load that fails leaves the editor's content as it was.
@@ -116,6 +119,8 @@ private Q_SLOTS:
             QVERIFY(!error.isEmpty());
         } else {
             QCOMPARE(box.toPlainText().trimmed(), text);
+            QCOMPARE(error.isEmpty(), loaded != int(Editor::Loaded::Damaged));
+            QVERIFY(!box.isModified());
         }
     }
 
