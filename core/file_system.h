@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct Document;
+
 // Everything the program does to files goes through here, so that tests can
 // make any single step fail.
 class FileSystem
@@ -34,5 +36,4 @@ public:
 // True when the file at path is no longer what doc last read or wrote
 // there: someone else has written it. A file that is gone, or that was
 // only touched (same bytes), has not changed; a touched one is stamped anew.
-struct Document;
 bool changedOnDisk(const FileSystem &files, Document &doc, const QString &path);

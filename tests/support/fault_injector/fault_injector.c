@@ -130,65 +130,43 @@ static int open_fault(const char *name, const char *path, int flags)
     return (flags & O_CREAT) && under_folder(path) && fault(name);
 }
 
-int open(const char *path, int flags, ...)
-{
-    REAL(int, open, const char *, int, ...);
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
-    if (open_fault("open", path, flags))
-        return -1;
-    return opened("open", real_open(path, flags, mode), path, flags);
-}
+// The mode of a call that creates a file; only then is it passed.
+#define TAKE_MODE(flags, mode)                                                 \
+    do {                                                                       \
+        if ((flags) & (O_CREAT | O_TMPFILE)) {                                 \
+            va_list ap;                                                        \
+            va_start(ap, flags);                                               \
+            mode = va_arg(ap, mode_t);                                         \
+            va_end(ap);                                                        \
+        }                                                                      \
+    } while (0)
 
-int open64(const char *path, int flags, ...)
-{
-    REAL(int, open64, const char *, int, ...);
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
+#define WRAP_OPEN(fn)                                                          \
+    int fn(const char *path, int flags, ...)                                   \
+    {                                                                          \
+        REAL(int, fn, const char *, int, ...);                                 \
+        mode_t mode = 0;                                                       \
+        TAKE_MODE(flags, mode);                                                \
+        if (open_fault(#fn, path, flags))                                      \
+            return -1;                                                         \
+        return opened(#fn, real_##fn(path, flags, mode), path, flags);         \
     }
-    if (open_fault("open64", path, flags))
-        return -1;
-    return opened("open64", real_open64(path, flags, mode), path, flags);
-}
 
-int openat(int dirfd, const char *path, int flags, ...)
-{
-    REAL(int, openat, int, const char *, int, ...);
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
+#define WRAP_OPENAT(fn)                                                        \
+    int fn(int dirfd, const char *path, int flags, ...)                        \
+    {                                                                          \
+        REAL(int, fn, int, const char *, int, ...);                            \
+        mode_t mode = 0;                                                       \
+        TAKE_MODE(flags, mode);                                                \
+        if (open_fault(#fn, path, flags))                                      \
+            return -1;                                                         \
+        return opened(#fn, real_##fn(dirfd, path, flags, mode), path, flags);  \
     }
-    if (open_fault("openat", path, flags))
-        return -1;
-    return opened("openat", real_openat(dirfd, path, flags, mode), path, flags);
-}
 
-int openat64(int dirfd, const char *path, int flags, ...)
-{
-    REAL(int, openat64, int, const char *, int, ...);
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
-    if (open_fault("openat64", path, flags))
-        return -1;
-    return opened("openat64", real_openat64(dirfd, path, flags, mode), path, flags);
-}
+WRAP_OPEN(open)
+WRAP_OPEN(open64)
+WRAP_OPENAT(openat)
+WRAP_OPENAT(openat64)
 
 ssize_t write(int fd, const void *buf, size_t count)
 {

@@ -52,6 +52,25 @@ QModelIndex fileIndex(FileBrowserPane &pane, const QString &name)
     return row < 0 ? QModelIndex() : pane.fileList()->model()->index(row, 0, pane.fileList()->rootIndex());
 }
 
+// Shows the window with folder in its lists, once name is listed there.
+void showFolder(FakedForm1 &form, const QString &folder, const QString &name)
+{
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.form));
+    QVERIFY(form->browser()->setFolder(folder));
+    waitLoaded(*form->browser(), folder);
+    QTRY_VERIFY(fileIndex(*form->browser(), name).isValid());
+}
+
+// Double-clicks name in the file list, as a user would.
+void doubleClick(FileBrowserPane &pane, const QString &name)
+{
+    QListView *list = pane.fileList();
+    const QPoint at = list->visualRect(fileIndex(pane, name)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
 int driveRow(FileBrowserPane &pane, const QString &root)
 {
     return pane.driveList()->findData(root);
@@ -244,20 +263,14 @@ private Q_SLOTS:
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("x.ssf")), QByteArrayLiteral("{\\rtf1 from disk}"));
         FakedForm1 form;
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.form));
-        FileBrowserPane *pane = form->browser();
-        QVERIFY(pane->setFolder(dir.path()));
-        waitLoaded(*pane, dir.path());
-        QTRY_VERIFY(fileIndex(*pane, QStringLiteral("x.ssf")).isValid());
+        showFolder(form, dir.path(), QStringLiteral("x.ssf"));
+        if (QTest::currentTestFailed())
+            return;
 
         form->editor()->insertPlainText(QStringLiteral("まだ保存していない"));
         QCOMPARE(form->document().text_change, qint16(1));
         form.messages.answers = {MessageBox::Cancel};
-        QListView *list = pane->fileList();
-        const QPoint at = list->visualRect(fileIndex(*pane, QStringLiteral("x.ssf"))).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        doubleClick(*form->browser(), QStringLiteral("x.ssf"));
         QCOMPARE(form.messages.shown.size(), 1);
         QCOMPARE(form.messages.shown[0].text, QStringLiteral("データが変更されています、読みこんでいいですか？"));
         QCOMPARE(form->editor()->toPlainText(), QStringLiteral("まだ保存していない"));
@@ -274,12 +287,10 @@ private Q_SLOTS:
         writeFile(dir.filePath(QStringLiteral("a.ssf")), QByteArrayLiteral("{\\rtf1 chosen}"));
         writeFile(dir.filePath(QStringLiteral("b.ssf")), QByteArrayLiteral("{\\rtf1 next in the list}"));
         FakedForm1 form;
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.form));
+        showFolder(form, dir.path(), QStringLiteral("b.ssf"));
+        if (QTest::currentTestFailed())
+            return;
         FileBrowserPane *pane = form->browser();
-        QVERIFY(pane->setFolder(dir.path()));
-        waitLoaded(*pane, dir.path());
-        QTRY_VERIFY(fileIndex(*pane, QStringLiteral("b.ssf")).isValid());
 
         form->editor()->insertPlainText(QStringLiteral("まだ保存していない"));
         QListView *list = pane->fileList();
@@ -292,9 +303,7 @@ private Q_SLOTS:
             list->setCurrentIndex(fileIndex(*pane, QStringLiteral("b.ssf")));
             QCOMPARE(pane->fileName(), QStringLiteral("b.ssf"));
         };
-        const QPoint at = list->visualRect(fileIndex(*pane, QStringLiteral("a.ssf"))).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        doubleClick(*pane, QStringLiteral("a.ssf"));
         QCOMPARE(form.messages.shown.size(), 2);
         QVERIFY(form.messages.shown[1].text.contains(dir.path() + QStringLiteral("/a.ssf")));
         QCOMPARE(form->editor()->toPlainText(), QStringLiteral("まだ保存していない"));
