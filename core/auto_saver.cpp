@@ -22,7 +22,7 @@ void AutoSaver::tick()
 {
     // A tick that arrives while a command or our own message box waits for
     // the user is dropped: the auto-saver never writes in the middle of one.
-    if (commands_.busy() || reporting_)
+    if (commands_.busy() || reporting_ || editor_.isSaving())
         return;
     if (doc_.sfile.isEmpty())
         return;
@@ -49,7 +49,7 @@ void AutoSaver::tick()
     QString error;
     FileStamp stamp;
     if (editor_.saveFile(path, &error, &stamp)) {
-        doc_.text_change = 0;
+        doc_.text_change = editor_.isModified() ? 1 : 0;
         doc_.disk.insert(path, stamp);
         failing_ = false;
         return;

@@ -21,7 +21,10 @@ public:
     // as it was read.
     virtual Loaded loadFile(const QString &path, QString *error, FileStamp *stamp = nullptr) = 0;
     // Writes the whole content to path as RTF, replacing any file there.
-    // On failure the previous file is left whole and *error says why.
+    // On failure the previous file is left whole and *error says why. The
+    // window stays alive meanwhile (the user may go on typing); what is
+    // written is the content as it was when the save began, and the editor
+    // stays modified if it was typed into since.
     virtual bool saveFile(const QString &path, QString *error, FileStamp *stamp = nullptr) = 0;
     // Empties the document (an RTF write of "").
     virtual void clearText() = 0;
@@ -29,4 +32,6 @@ public:
     // True when the content differs from what was last loaded or saved
     // (typing, a drop, a format), not merely because the caret moved.
     virtual bool isModified() const = 0;
+    // True while a save runs: no command and no other save may start then.
+    virtual bool isSaving() const = 0;
 };

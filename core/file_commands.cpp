@@ -162,7 +162,8 @@ bool FileCommands::write(const QString &path)
     FileStamp stamp;
     if (s_.editor.saveFile(path, &error, &stamp)) {
         s_.browser.refresh();
-        doc_.text_change = 0;
+        // Typing while the file was written is not in it.
+        doc_.text_change = s_.editor.isModified() ? 1 : 0;
         doc_.disk.insert(path, stamp);
         return true;
     }

@@ -6,7 +6,10 @@
 #include "rtf/rtf.h"
 #include "twips.h"
 
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QKeyEvent>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -19,6 +22,7 @@ RichTextBox::RichTextBox(FileSystem &files, QWidget *parent)
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichTextBox::selChange);
     connect(this, &QTextEdit::selectionChanged, this, &RichTextBox::selChange);
     connect(this, &QTextEdit::textChanged, this, &RichTextBox::selChange);
+    connect(this, &QTextEdit::textChanged, this, [this] { ++edits_; });
 }
 
 Editor::Loaded RichTextBox::loadFile(const QString &path, QString *error, FileStamp *stamp)
@@ -58,9 +62,38 @@ void RichTextBox::adopt(QTextDocument *doc)
 
 bool RichTextBox::saveFile(const QString &path, QString *error, FileStamp *stamp)
 {
-    if (!files_.writeFile(path, rtf::write(*document()), error, stamp))
+    struct Outcome
+    {
+        bool saved = false;
+        QString error;
+        FileStamp stamp;
+    };
+    // The bytes are made here, from the document as it is now; writing and
+    // syncing them, the slow part, run on a worker while the window goes on.
+    const QByteArray bytes = rtf::write(*document());
+    const quint64 editsBefore = edits_;
+    saving_ = true;
+    QFutureWatcher<Outcome> watcher;
+    QEventLoop wait;
+    connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([files = &files_, path, bytes] {
+        Outcome o;
+        o.saved = files->writeFile(path, bytes, &o.error, &o.stamp);
+        return o;
+    }));
+    if (!watcher.isFinished())
+        wait.exec();
+    saving_ = false;
+    const Outcome o = watcher.result();
+    if (!o.saved) {
+        *error = o.error;
         return false;
-    document()->setModified(false);
+    }
+    if (stamp)
+        *stamp = o.stamp;
+    // What was typed while the file was written is not in it.
+    if (edits_ == editsBefore)
+        document()->setModified(false);
     return true;
 }
 

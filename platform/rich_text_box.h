@@ -20,6 +20,7 @@ public:
     void clearText() override;
     void refresh() override;
     bool isModified() const override;
+    bool isSaving() const override { return saving_; }
 
     // The width in twips at which lines wrap.
     void setRightMargin(double twips);
@@ -45,4 +46,6 @@ private:
     void adopt(QTextDocument *doc);
 
     FileSystem &files_;
+    bool saving_ = false;
+    quint64 edits_ = 0;  // changes of the content, counted to tell what a save missed
 };

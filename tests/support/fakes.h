@@ -139,6 +139,7 @@ public:
     }
     void refresh() override { calls << QStringLiteral("refresh"); }
     bool isModified() const override { return modified; }
+    bool isSaving() const override { return false; }
 
 private:
     FakeFileSystem &fs_;

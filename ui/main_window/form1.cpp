@@ -119,6 +119,7 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
       messages_(chosen<MessageBox, QtMessageBox>(seams.messages, ownMessages_, this)),
       fonts_(chosen<FontDialog, QtFontDialog>(seams.fonts, ownFonts_, this)),
       windows_(seams.windows ? *seams.windows : *(ownWindows_ = std::make_unique<DialogWindows>())),
+      files_(seams.files ? *seams.files : ownFiles_),
       Timer1(this),
       client_(new QWidget(this)),
       RichTextBox1(new RichTextBox(files_, client_)),
@@ -180,8 +181,11 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
 
     // Every touch of the editor marks the document as changed.
     connect(RichTextBox1, &RichTextBox::selChange, this, [this] { doc_.text_change = 1; });
-    connect(&Timer1, &QTimer::timeout, this, [this] { autoSaver_.tick(); });
-    connect(browser_, &FileBrowserPane::fileDoubleClicked, this, [this] { commands_.openFromList(); });
+    connect(&Timer1, &QTimer::timeout, this, [this] {
+        autoSaver_.tick();
+        runPending();
+    });
+    connect(browser_, &FileBrowserPane::fileDoubleClicked, this, [this] { run(&FileCommands::openFromList); });
     autoSaver_.setStatusLine([this](const QString &text) { hint_->setText(text); });
     commands_.setFinished([this] { documentFileChanged(); });
 
@@ -214,11 +218,11 @@ void Form1::createMenus()
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    add(mnu, "mnu_open", QStringLiteral("開く"), [this] { commands_.open(); });
-    add(mnu, "mnu_save", QStringLiteral("保存"), [this] { commands_.saveAs(); });
-    add(mnu, "mnu_save2", QStringLiteral("上書き保存"), [this] { commands_.save(); });
+    add(mnu, "mnu_open", QStringLiteral("開く"), [this] { run(&FileCommands::open); });
+    add(mnu, "mnu_save", QStringLiteral("保存"), [this] { run(&FileCommands::saveAs); });
+    add(mnu, "mnu_save2", QStringLiteral("上書き保存"), [this] { run(&FileCommands::save); });
     mnu->addSeparator()->setObjectName(QStringLiteral("sepa2"));
-    add(mnu, "mnu_end", QStringLiteral("終了"), [this] { commands_.exit(); });
+    add(mnu, "mnu_end", QStringLiteral("終了"), [this] { run(&FileCommands::exit); });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ"));
     help->setObjectName(QStringLiteral("mnu_help"));
@@ -338,7 +342,7 @@ void Form1::createReloadBar()
     };
     connect(reload, &QPushButton::clicked, this, [this, hide] {
         hide();
-        commands_.reload();
+        run(&FileCommands::reload);
     });
     connect(dismiss, &QPushButton::clicked, this, hide);
 
@@ -504,17 +508,17 @@ void Form1::toolbarButtonClick(const QString &key)
 {
     // The button is known by its key; the first key that matches runs.
     if (key == key_new)
-        commands_.newDocument();
+        run(&FileCommands::newDocument);
     else if (key == key_open)
-        commands_.open();
+        run(&FileCommands::open);
     else if (key == key_save)
-        commands_.save();
+        run(&FileCommands::save);
     else if (key == key_settings)
         showSettings();
     else if (key == key_font)
         font_select();
     else if (key == key_exit)
-        commands_.exit();
+        run(&FileCommands::exit);
 }
 
 void Form1::showManual()
@@ -558,8 +562,38 @@ void Form1::unload()
     unloading_ = false;
 }
 
+bool Form1::busy() const
+{
+    return commands_.busy() || RichTextBox1->isSaving();
+}
+
+void Form1::run(void (FileCommands::*command)())
+{
+    whenIdle([this, command] { (commands_.*command)(); });
+}
+
+void Form1::whenIdle(std::function<void()> action)
+{
+    pending_.append(std::move(action));
+    runPending();
+}
+
+// A command asked for while a save runs (the window stays alive meanwhile)
+// waits for it, in the order asked.
+void Form1::runPending()
+{
+    while (!busy() && !pending_.isEmpty())
+        pending_.takeFirst()();
+}
+
 void Form1::closeEvent(QCloseEvent *event)
 {
+    if (busy() && !unloading_) {
+        // Closing waits for the save in progress, then asks as Exit does.
+        event->ignore();
+        whenIdle([this] { close(); });
+        return;
+    }
     // The close box runs Exit, so unsaved work is never dropped without the
     // same question; Exit has asked already when it closes the window.
     if (!unloading_) {

@@ -33,6 +33,7 @@ struct Form1Seams
     MessageBox *messages = nullptr;
     FontDialog *fonts = nullptr;
     SecondaryWindows *windows = nullptr;  // settings and About
+    FileSystem *files = nullptr;
     std::function<bool(const QString &)> canListFolder;
 };
 
@@ -84,6 +85,9 @@ public:
     // The close box and Exit end here.
     void unload() override;
 
+    // True while a file command or a save runs.
+    bool busy() const;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -103,6 +107,9 @@ private:
     void settingsApplied();
     void updateCapsLock();
     void createReloadBar();
+    void run(void (FileCommands::*command)());
+    void whenIdle(std::function<void()> action);
+    void runPending();
     void watchDocumentFile();
     void documentFileChanged();
 
@@ -116,7 +123,8 @@ private:
     SecondaryWindows &windows_;
 
     Document doc_;
-    QtFileSystem files_;
+    QtFileSystem ownFiles_;
+    FileSystem &files_;
     QtFileLocks locks_;
     QtTimer Timer1;
     QWidget *client_;
@@ -132,6 +140,7 @@ private:
     QFileSystemWatcher *watcher_ = nullptr;
     QTimer *settle_ = nullptr;  // waits for a writer elsewhere to finish
     QString watched_;
+    QList<std::function<void()>> pending_;  // commands waiting for a save to end
     FileCommands commands_;
     AutoSaver autoSaver_;
 

@@ -79,9 +79,10 @@ struct FakedForm1
     FakeSecondaryWindows windows;
     QPointer<Form1> form;
 
-    explicit FakedForm1(std::function<bool(const QString &)> canList = {})
+    explicit FakedForm1(std::function<bool(const QString &)> canList = {}, FileSystem *files = nullptr)
     {
         Form1Seams seams;
+        seams.files = files;
         seams.dialogs = &dialogs;
         seams.messages = &messages;
         seams.fonts = &fonts;
