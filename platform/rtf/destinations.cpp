@@ -257,7 +257,7 @@ void ListTable::setFormat(int nfc)
 void ListTable::setStartAt(int n)
 {
     if (!lists_.isEmpty() && !lists_.last().levels.isEmpty())
-        lists_.last().levels.last().startAt = n;
+        lists_.last().levels.last().startAt = qBound(0, n, kMaxNumber);
 }
 
 void ListTable::setFollow(int follow)
@@ -310,7 +310,7 @@ namespace {
 QString roman(int n, bool upper)
 {
     if (n <= 0 || n >= 4000)
-        return QString::number(n);
+        return QString::number(n);  // no Roman numeral for these
     static const struct { int v; const char *s; } parts[] = {
         {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
         {50, "l"}, {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
@@ -325,11 +325,13 @@ QString roman(int n, bool upper)
 
 QString letters(int n, bool upper)
 {
-    if (n <= 0)
+    // a..z, then aa..zz, as word processors count; a count the letters
+    // would spell out at length is given in digits.
+    const int repeats = (n - 1) / 26 + 1;
+    if (n <= 0 || repeats > ListTable::kMaxNumberLength)
         return QString::number(n);
-    // a..z, then aa..zz, as word processors count.
     const QChar c(char16_t((upper ? 'A' : 'a') + (n - 1) % 26));
-    return QString((n - 1) / 26 + 1, c);
+    return QString(repeats, c);
 }
 
 QString number(int n, int format)
@@ -352,12 +354,12 @@ QString ListTable::nextLabel(int ls, int level)
     if (!list)
         return {};
     level = qBound(0, level, int(list->levels.size()) - 1);
-    QList<int> &counts = counts_[ls];
+    QList<int> &counts = counts_[ls];  // each within 0..kMaxNumber
     if (counts.size() < kMaxLevels) {
         for (int k = int(counts.size()); k < kMaxLevels; ++k)
             counts.append(k < list->levels.size() ? list->levels.at(k).startAt - 1 : 0);
     }
-    ++counts[level];
+    counts[level] = qMin(counts[level] + 1, kMaxNumber);
     for (int k = level + 1; k < kMaxLevels; ++k)
         counts[k] = k < list->levels.size() ? list->levels.at(k).startAt - 1 : 0;
 
@@ -385,6 +387,7 @@ QString ListTable::nextLabel(int ls, int level)
         label = QStringLiteral("\u2022");
     if (label.isEmpty())
         return {};
+    label.truncate(kMaxLabel);
     return label + (l.follow == 0 ? QStringLiteral("\t") : l.follow == 1 ? QStringLiteral(" ") : QString());
 }
 

@@ -103,6 +103,12 @@ class ListTable
 public:
     static constexpr int kMaxLists = 1024;
     static constexpr int kMaxLevels = 9;
+    // Numbers count up to this and stay there; no number is spelt with
+    // more than kMaxNumberLength characters, and no label is longer than
+    // kMaxLabel.
+    static constexpr int kMaxNumber = 999999999;
+    static constexpr int kMaxNumberLength = 16;
+    static constexpr int kMaxLabel = 64;
 
     void beginList();
     void beginLevel();

@@ -116,6 +116,42 @@ private Q_SLOTS:
         QCOMPARE(readText(rtf), expected);
     }
 
+    // Labels of a list numbered from the list table, at the limits of the
+    // numbers a file can give: a label stays short, counts never wrap.
+    void listNumbers_data()
+    {
+        QTest::addColumn<int>("nfc");
+        QTest::addColumn<qint64>("startAt");
+        QTest::addColumn<QString>("labels");  // of three paragraphs, split by '|'
+        QTest::newRow("decimal") << 0 << qint64(1) << u"1.|2.|3."_s;
+        QTest::newRow("upper roman") << 1 << qint64(3) << u"III.|IV.|V."_s;
+        QTest::newRow("lower letters past z") << 4 << qint64(26) << u"z.|aa.|bb."_s;
+        QTest::newRow("letters from a billion") << 4 << qint64(1000000000)
+                                                << u"999999999.|999999999.|999999999."_s;
+        QTest::newRow("upper letters from 2^31-1") << 3 << qint64(2147483647)
+                                                   << u"999999999.|999999999.|999999999."_s;
+        QTest::newRow("roman from 2^31-1") << 2 << qint64(2147483647) << u"999999999.|999999999.|999999999."_s;
+        QTest::newRow("decimal from 2^31-1") << 0 << qint64(2147483647) << u"999999999.|999999999.|999999999."_s;
+        QTest::newRow("decimal from -2^31") << 0 << qint64(-2147483648LL) << u"0.|1.|2."_s;
+        QTest::newRow("roman from -2^31") << 1 << qint64(-2147483648LL) << u"0.|I.|II."_s;
+        QTest::newRow("parameter past 32 bits") << 0 << qint64(99999999999LL) << u"999999999.|999999999.|999999999."_s;
+    }
+
+    void listNumbers()
+    {
+        QFETCH(int, nfc);
+        QFETCH(qint64, startAt);
+        QFETCH(QString, labels);
+        const QByteArray rtf = R"({\rtf1\ansi{\*\listtable{\list\listid7{\listlevel\levelnfc)" + QByteArray::number(nfc)
+            + R"(\levelstartat)" + QByteArray::number(startAt)
+            + R"(\levelfollow1{\leveltext\'02\'00.;}}}}{\*\listoverridetable{\listoverride\listid7\ls1}})"
+              R"(\pard\ls1 a\par b\par c\par})";
+        QTextDocument doc;
+        QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
+        const QStringList l = labels.split(u'|');
+        QCOMPARE(doc.toPlainText(), u"%1 a\n%2 b\n%3 c"_s.arg(l[0], l[1], l[2]));
+    }
+
     void characterFormats()
     {
         QTextDocument doc;
