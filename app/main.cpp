@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -27,5 +28,7 @@ int main(int argc, char *argv[])
     auto *window = new Form1;
     installFirstPaintProbe(window);
     window->show();
+    // Pages a crash or a kill left unsaved are offered back once the window is up.
+    QTimer::singleShot(0, window, &Form1::offerRecovery);
     return app.exec();
 }

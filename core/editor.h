@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 struct FileStamp;
@@ -20,6 +21,9 @@ public:
     // left as it was and *error says why. *stamp, when given, is the file
     // as it was read.
     virtual Loaded loadFile(const QString &path, QString *error, FileStamp *stamp = nullptr) = 0;
+    // The same for bytes kept elsewhere (a recovery copy); name is the file
+    // they belong to, or "".
+    virtual Loaded loadData(const QByteArray &bytes, const QString &name, QString *error) = 0;
     // Writes the whole content to path as RTF, replacing any file there.
     // On failure the previous file is left whole and *error says why. The
     // window stays alive meanwhile (the user may go on typing); what is
@@ -32,6 +36,7 @@ public:
     // True when the content differs from what was last loaded or saved
     // (typing, a drop, a format), not merely because the caret moved.
     virtual bool isModified() const = 0;
+    virtual void setModified(bool modified) = 0;
     // True while a save runs: no command and no other save may start then.
     virtual bool isSaving() const = 0;
 };

@@ -235,6 +235,24 @@ void FileCommands::reload()
     load(path, before);
 }
 
+bool FileCommands::recover(const QByteArray &bytes, const QString &path, const FileStamp &stamp)
+{
+    CommandScope scope(*this);
+    QString error;
+    if (s_.editor.loadData(bytes, path, &error) == Editor::Loaded::Failed) {
+        s_.messages.show(loadFailedText(path, error), caution, MessageBox::Warning);
+        return false;
+    }
+    doc_.ofile = path;
+    doc_.sfile = path;
+    doc_.text_change = 1;
+    doc_.disk.clear();
+    if (!path.isEmpty() && stamp.exists)
+        doc_.disk.insert(path, stamp);
+    s_.editor.setModified(true);
+    return true;
+}
+
 void FileCommands::saveAs()
 {
     CommandScope scope(*this);

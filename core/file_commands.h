@@ -2,6 +2,7 @@
 
 #include "document.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -44,6 +45,10 @@ public:
     void exit();
     // Reads the document's file again, after another program changed it.
     void reload();
+    // Puts a page kept for recovery in place of this one: changed, and
+    // bound to the file it belongs to (path, as the page last knew it:
+    // stamp), so that Save writes it there after the usual check.
+    bool recover(const QByteArray &bytes, const QString &path, const FileStamp &stamp);
 
     // True while a command runs, message boxes and dialogs included: the
     // auto-saver must not write in the middle of one.

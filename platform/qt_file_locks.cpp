@@ -1,5 +1,7 @@
 #include "qt_file_locks.h"
 
+#include "state_folder.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -42,10 +44,7 @@ QtFileLocks::~QtFileLocks()
 
 QString QtFileLocks::defaultFolder()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || QDir::isRelativePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/petario/locks");
+    return stateFolder() + QStringLiteral("/locks");
 }
 
 QString QtFileLocks::lockFile(const QString &path) const

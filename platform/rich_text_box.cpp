@@ -30,6 +30,11 @@ Editor::Loaded RichTextBox::loadFile(const QString &path, QString *error, FileSt
     QByteArray bytes;
     if (!files_.readFile(path, &bytes, error, stamp))
         return Loaded::Failed;
+    return loadData(bytes, path, error);
+}
+
+Editor::Loaded RichTextBox::loadData(const QByteArray &bytes, const QString &path, QString *error)
+{
     // Read into a scratch document, so a file that fails to load leaves the
     // editor's content as it was.
     auto *doc = new QTextDocument(this);
@@ -102,6 +107,11 @@ void RichTextBox::clearText()
     clear();
     setCurrentCharFormat(QTextCharFormat());
     document()->setModified(false);
+}
+
+void RichTextBox::setModified(bool modified)
+{
+    document()->setModified(modified);
 }
 
 bool RichTextBox::isModified() const

@@ -16,11 +16,13 @@ public:
     explicit RichTextBox(FileSystem &files, QWidget *parent = nullptr);
 
     Loaded loadFile(const QString &path, QString *error, FileStamp *stamp = nullptr) override;
+    Loaded loadData(const QByteArray &bytes, const QString &name, QString *error) override;
     bool saveFile(const QString &path, QString *error, FileStamp *stamp = nullptr) override;
     void clearText() override;
     void refresh() override;
     bool isModified() const override;
     bool isSaving() const override { return saving_; }
+    void setModified(bool modified) override;
 
     // The width in twips at which lines wrap.
     void setRightMargin(double twips);

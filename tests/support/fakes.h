@@ -106,6 +106,10 @@ public:
         QByteArray bytes;
         if (!fs_.readFile(path, &bytes, error, stamp))
             return Loaded::Failed;
+        return loadData(bytes, path, error);
+    }
+    Loaded loadData(const QByteArray &bytes, const QString &, QString *error) override
+    {
         if (bytes.startsWith("BIN:")) {
             *error = QStringLiteral("not a document");
             return Loaded::Failed;
@@ -139,6 +143,7 @@ public:
     }
     void refresh() override { calls << QStringLiteral("refresh"); }
     bool isModified() const override { return modified; }
+    void setModified(bool m) override { modified = m; }
     bool isSaving() const override { return false; }
 
 private:

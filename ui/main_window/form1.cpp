@@ -9,13 +9,16 @@
 #include "qt_file_dialogs.h"
 #include "qt_main_window_seams.h"
 #include "qt_message_box.h"
+#include "recovery_dialog.h"
 #include "rich_text_box.h"
+#include "rtf/rtf.h"
 #include "twips.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFont>
@@ -29,6 +32,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -183,11 +187,32 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
     connect(RichTextBox1, &RichTextBox::selChange, this, [this] { doc_.text_change = 1; });
     connect(&Timer1, &QTimer::timeout, this, [this] {
         autoSaver_.tick();
+        if (!RichTextBox1->isModified())
+            dropJournal();
         runPending();
     });
     connect(browser_, &FileBrowserPane::fileDoubleClicked, this, [this] { run(&FileCommands::openFromList); });
     autoSaver_.setStatusLine([this](const QString &text) { hint_->setText(text); });
-    commands_.setFinished([this] { documentFileChanged(); });
+    commands_.setFinished([this] {
+        documentFileChanged();
+        if (!RichTextBox1->isModified())
+            dropJournal();
+    });
+
+    // The recovery copy: kept once the user pauses, and at least every 30
+    // seconds of continuous typing.
+    journalPause_ = new QTimer(this);
+    journalPause_->setSingleShot(true);
+    journalPause_->setInterval(2000);
+    journalLongest_ = new QTimer(this);
+    journalLongest_->setSingleShot(true);
+    journalLongest_->setInterval(30000);
+    connect(journalPause_, &QTimer::timeout, this, [this] { keepJournal(); });
+    connect(journalLongest_, &QTimer::timeout, this, [this] { keepJournal(); });
+    connect(RichTextBox1, &QTextEdit::textChanged, this, [this] { scheduleJournal(); });
+    connect(&journal_, &RecoveryJournal::failed, this, [this](const QString &reason) {
+        hint_->setText(QStringLiteral("復元用の控えを書きこめません（%1）。編集はそのまま続けられます。").arg(reason));
+    });
 
     // Load: the auto-saver counts once a second up to five minutes.
     save_limit = default_save_limit;
@@ -562,6 +587,74 @@ void Form1::unload()
     unloading_ = false;
 }
 
+void Form1::scheduleJournal()
+{
+    if (!RichTextBox1->isModified())
+        return;
+    journalPause_->start();
+    if (!journalLongest_->isActive())
+        journalLongest_->start();
+}
+
+void Form1::keepJournal()
+{
+    journalPause_->stop();
+    journalLongest_->stop();
+    if (!RichTextBox1->isModified()) {
+        dropJournal();
+        return;
+    }
+    RecoveryJournal::Entry entry;
+    entry.path = doc_.ofile.isEmpty() ? doc_.sfile : doc_.ofile;
+    entry.savedAt = QDateTime::currentDateTimeUtc();
+    entry.title = windowTitle();
+    const QTextBlock first = RichTextBox1->document()->firstBlock();
+    entry.firstLine = first.text().left(80).remove(QChar::ObjectReplacementCharacter).trimmed();
+    entry.stamp = doc_.disk.value(entry.path);
+    journal_.keep(rtf::write(*RichTextBox1->document()), entry);
+    journalHolds_ = true;
+}
+
+void Form1::dropJournal()
+{
+    journalPause_->stop();
+    journalLongest_->stop();
+    if (!journalHolds_)
+        return;
+    journal_.drop();
+    journalHolds_ = false;
+}
+
+void Form1::offerRecovery()
+{
+    const QList<RecoveryJournal::Entry> left = RecoveryJournal::leftBehind();
+    if (left.isEmpty())
+        return;
+    RecoveryDialog dialog(left, RecoveryJournal::defaultFolder(), this);
+    connect(&dialog, &RecoveryDialog::restoreRequested, this, &Form1::recover);
+    dialog.exec();
+}
+
+void Form1::recover(const RecoveryJournal::Entry &entry)
+{
+    const bool untouched = doc_.ofile.isEmpty() && doc_.sfile.isEmpty() && !RichTextBox1->isModified()
+        && RichTextBox1->document()->isEmpty();
+    if (!untouched) {
+        auto *other = new Form1;
+        other->show();
+        other->recover(entry);
+        return;
+    }
+    if (!journal_.adopt(entry)) {
+        messages_.show(QStringLiteral("この文書は、ほかのウィンドウですでに復元されています。"), caution,
+                       MessageBox::Information);
+        return;
+    }
+    const QByteArray bytes = RecoveryJournal::read(entry);
+    if (commands_.recover(bytes, entry.path, entry.stamp))
+        journalHolds_ = true;
+}
+
 bool Form1::busy() const
 {
     return commands_.busy() || RichTextBox1->isSaving();
@@ -608,5 +701,7 @@ void Form1::closeEvent(QCloseEvent *event)
     }
     Timer1.setInterval(0);
     closed_ = true;
+    // A clean end: what the page held is saved, or the user let it go.
+    dropJournal();
     event->accept();
 }

@@ -7,6 +7,7 @@
 #include "qt_file_locks.h"
 #include "qt_file_system.h"
 #include "qt_timer.h"
+#include "recovery_journal.h"
 #include "window.h"
 
 #include <QMainWindow>
@@ -88,6 +89,14 @@ public:
     // True while a file command or a save runs.
     bool busy() const;
 
+    // At start: offers back the pages that windows which ended without
+    // saving them left behind.
+    void offerRecovery();
+    // Puts one of them in this window (or, when this one holds a page of
+    // its own, in a new one).
+    void recover(const RecoveryJournal::Entry &entry);
+    RecoveryJournal &journal() { return journal_; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -110,6 +119,9 @@ private:
     void run(void (FileCommands::*command)());
     void whenIdle(std::function<void()> action);
     void runPending();
+    void scheduleJournal();
+    void keepJournal();
+    void dropJournal();
     void watchDocumentFile();
     void documentFileChanged();
 
@@ -141,6 +153,10 @@ private:
     QTimer *settle_ = nullptr;  // waits for a writer elsewhere to finish
     QString watched_;
     QList<std::function<void()>> pending_;  // commands waiting for a save to end
+    RecoveryJournal journal_;
+    QTimer *journalPause_ = nullptr;    // the user has paused typing
+    QTimer *journalLongest_ = nullptr;  // the longest a change goes unkept
+    bool journalHolds_ = false;
     FileCommands commands_;
     AutoSaver autoSaver_;
 

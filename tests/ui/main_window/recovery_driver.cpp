@@ -1,0 +1,74 @@
+// The program's main window in a process of its own, for the recovery
+// test to kill and start again:
+//   recovery_driver type TEXT [FILE]  opens FILE (if given), types TEXT,
+//                                     waits three seconds, then runs on
+//   recovery_driver recover           answers the recovery offer with 復元
+//                                     for its first page, saves it if it
+//                                     has a file, and prints the outcome
+#include "main_window_fakes.h"
+#include "recovery_dialog.h"
+#include "rich_text_box.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString &line)
+{
+    std::fputs((line + u'\n').toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    FakedForm1 form;
+    form->show();
+
+    if (args.value(0) == QLatin1String("type")) {
+        if (args.size() > 2) {
+            form.dialogs.openAnswers << args.at(2);
+            form->commands().open();
+        }
+        form->editor()->setFocus();
+        QTest::keyClicks(form->editor(), args.value(1));
+        say(QStringLiteral("typed"));
+        QTest::qWait(3000);
+        say(QStringLiteral("waited"));
+        return app.exec();
+    }
+
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<RecoveryDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            say(QStringLiteral("no offer"));
+            return;
+        }
+        QTreeWidget *list = dialog->list();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            say(QStringLiteral("offered: %1\t%2").arg(list->topLevelItem(i)->text(0), list->topLevelItem(i)->text(2)));
+        list->setCurrentItem(list->topLevelItem(0));
+        dialog->restoreButton()->click();
+        if (dialog->isVisible())
+            dialog->laterButton()->click();
+    });
+    form->offerRecovery();
+    say(QStringLiteral("text: ") + form->editor()->toPlainText());
+    say(QStringLiteral("ofile: ") + form->document().ofile);
+    say(QStringLiteral("text_change: %1").arg(form->document().text_change));
+    say(QStringLiteral("modified: %1").arg(form->editor()->isModified()));
+    if (!form->document().ofile.isEmpty()) {
+        form->commands().save();
+        say(QStringLiteral("asked: %1").arg(form.messages.shown.size()));
+    }
+    return 0;
+}
