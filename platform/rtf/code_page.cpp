@@ -133,6 +133,18 @@ QStringDecoder *TextDecoder::decoderFor(int codePage)
 
 void TextDecoder::decode(QByteArrayView bytes, int codePage, QString *out)
 {
+    if (codePage == kSymbolFont) {
+        for (char b : bytes)
+            out->append(QChar(symbolFontChar(uchar(b))));
+        return;
+    }
+    if (codePage == kPictureFont) {
+        // Fonts of pictures draw their own glyph for each byte; Windows
+        // gives them the private-use block at U+F000.
+        for (char b : bytes)
+            out->append(QChar(uchar(b) < 0x20 ? ushort(uchar(b)) : ushort(0xF000 + uchar(b))));
+        return;
+    }
     bool ascii = true;
     for (char c : bytes) {
         if (uchar(c) >= 0x80) {

@@ -22,8 +22,9 @@ char16_t symbolFontChar(uchar byte);
 constexpr int kSymbolFont = -2;   // the Symbol font: mapped to Unicode
 constexpr int kPictureFont = -3;  // Wingdings and the like: private-use U+F0xx
 
-// Decodes the raw bytes of a run with a code page. Decoders are opened once
-// per code page and reused; plain ASCII never reaches them.
+// Decodes the raw bytes of a run with a code page (or kSymbolFont,
+// kPictureFont). Decoders are opened once per code page and reused; plain
+// ASCII never reaches them.
 class TextDecoder
 {
 public:

@@ -9,12 +9,13 @@ namespace rtf {
 
 // ---- font table
 
-void FontTable::begin(int number)
+void FontTable::begin(int number, int documentCodePage)
 {
     open_ = true;
     current_ = number;
+    documentCodePage_ = documentCodePage;
     entry_ = Font{};
-    nameBytes_.clear();
+    name_.clear();
 }
 
 void FontTable::setCharset(int charset)
@@ -29,40 +30,31 @@ void FontTable::setCodePage(int codePage)
         entry_.codePage = codePage;
 }
 
+int FontTable::nameCodePage() const
+{
+    int cp = entry_.codePage ? entry_.codePage : codePageForCharset(entry_.charset);
+    if (cp <= 0 || entry_.charset == 2 || entry_.charset < 0)
+        cp = documentCodePage_;
+    return cp;
+}
+
 void FontTable::addNameBytes(QByteArrayView bytes)
 {
-    // A name is a few dozen bytes; a runaway one is cut rather than kept.
-    if (open_ && nameBytes_.size() + entry_.name.size() < 256)
-        nameBytes_.append(bytes);
+    if (open_)
+        name_.addBytes(bytes, nameCodePage());
 }
 
 void FontTable::addNameChar(char16_t unit)
 {
-    if (open_ && entry_.name.size() < 256) {
-        // Bytes seen so far are decoded first, so the order is kept.
-        entry_.name.append(QString::fromLatin1(nameBytes_));
-        nameBytes_.clear();
-        entry_.name.append(QChar(unit));
-    }
+    if (open_)
+        name_.addUnit(unit);
 }
 
-void FontTable::flushNameBytes(TextDecoder &decoder, int documentCodePage)
-{
-    if (nameBytes_.isEmpty())
-        return;
-    int cp = entry_.codePage ? entry_.codePage : codePageForCharset(entry_.charset);
-    if (cp == 0 || entry_.charset == 2 || entry_.charset < 0)
-        cp = documentCodePage;
-    decoder.decode(nameBytes_, cp, &entry_.name);
-    nameBytes_.clear();
-}
-
-void FontTable::end(TextDecoder &decoder, int documentCodePage)
+void FontTable::end()
 {
     if (!open_)
         return;
-    flushNameBytes(decoder, documentCodePage);
-    entry_.name = entry_.name.trimmed();
+    entry_.name = name_.take().trimmed();
     if (fonts_.size() < kMaxFonts || fonts_.contains(current_))
         fonts_.insert(current_, entry_);
     open_ = false;
@@ -266,10 +258,10 @@ void ListTable::setFollow(int follow)
         lists_.last().levels.last().follow = follow;
 }
 
-void ListTable::addLevelText(QChar c)
+void ListTable::setLevelText(const QString &text)
 {
-    if (!lists_.isEmpty() && !lists_.last().levels.isEmpty() && lists_.last().levels.last().text.size() < 64)
-        lists_.last().levels.last().text.append(c);
+    if (!lists_.isEmpty() && !lists_.last().levels.isEmpty())
+        lists_.last().levels.last().text = text.left(kMaxLevelText);
 }
 
 void ListTable::beginOverride()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "code_page.h"
+#include "text_collector.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -25,25 +26,30 @@ public:
     };
 
     static constexpr int kMaxFonts = 4096;
+    static constexpr int kMaxName = 256;
 
-    void begin(int number);          // \fN inside the table
+    explicit FontTable(TextDecoder *decoder) : name_(decoder, kMaxName) {}
+
+    void begin(int number, int documentCodePage);  // \fN inside the table
     void setCharset(int charset);
     void setCodePage(int codePage);
+    // The name's bytes are in the font's own code page.
     void addNameBytes(QByteArrayView bytes);
     void addNameChar(char16_t unit);
-    void end(TextDecoder &decoder, int documentCodePage);  // ';' or the entry's '}'
+    void end();  // ';' or the entry's '}'
 
     const Font *find(int number) const;
     // The code page text in this font is written in; -2 for a symbol font.
     int codePageOf(int number, int documentCodePage) const;
 
 private:
-    void flushNameBytes(TextDecoder &decoder, int documentCodePage);
+    int nameCodePage() const;
 
     QHash<int, Font> fonts_;
     int current_ = -1;
+    int documentCodePage_ = 1252;
     Font entry_;
-    QByteArray nameBytes_;
+    TextCollector name_;
     bool open_ = false;
 };
 
@@ -103,6 +109,7 @@ class ListTable
 public:
     static constexpr int kMaxLists = 1024;
     static constexpr int kMaxLevels = 9;
+    static constexpr int kMaxLevelText = 64;
     // Numbers count up to this and stay there; no number is spelt with
     // more than kMaxNumberLength characters, and no label is longer than
     // kMaxLabel.
@@ -116,7 +123,9 @@ public:
     void setFormat(int nfc);
     void setStartAt(int n);
     void setFollow(int follow);
-    void addLevelText(QChar c);
+    // The level's text, from \leveltext: characters 0 to 8 stand for the
+    // numbers, the first character is the length of the rest.
+    void setLevelText(const QString &text);
     void beginOverride();
     void setOverrideListId(int id);
     void setOverrideNumber(int ls);

@@ -70,6 +70,8 @@ enum class Destination : quint8 {
     Body,        // the document (also field results, list labels, shape results)
     FontTable,
     ColorTable,
+    Info,        // \info: only its title is read
+    Title,
     Picture,
     FieldInstruction,
     Upr,         // the ANSI half of \upr: skipped up to its \ud part

@@ -15,7 +15,7 @@ enum class Word {
     // document
     Ansi, Mac, Pc, Pca, AnsiCpg, Deff,
     // destinations
-    FontTbl, ColorTbl, SkipDestination, LeftOut, Pict, Field, FldInst, FldRslt, Upr, Ud,
+    FontTbl, ColorTbl, Info, Title, SkipDestination, LeftOut, Pict, Field, FldInst, FldRslt, Upr, Ud,
     BodyDestination, ListLabel, Object, Shp, ShpInst, ShpRslt, Sn, Sv, ListTbl, ListOverrideTbl, List, ListLevel, LevelText, ListOverride,
     ListId, LevelNfc, LevelStartAt, LevelFollow, Ls, Ilvl,
     // font and colour tables
@@ -96,12 +96,13 @@ const WordTable &words()
         add("ansi", Word::Ansi); add("mac", Word::Mac); add("pc", Word::Pc); add("pca", Word::Pca);
         add("ansicpg", Word::AnsiCpg); add("deff", Word::Deff);
         add("fonttbl", Word::FontTbl); add("colortbl", Word::ColorTbl);
+        add("info", Word::Info); add("title", Word::Title);
         // Text the document has no place for: headers, footers, footnotes
         // and comments.
         for (const char *name : {"header", "headerl", "headerr", "headerf", "footer", "footerl",
                                  "footerr", "footerf", "footnote", "annotation"})
             add(name, Word::LeftOut);
-        for (const char *name : {"stylesheet", "info", "atnid",
+        for (const char *name : {"stylesheet", "atnid",
                                  "atnauthor", "atndate", "atnparent", "atntime", "atrfstart", "atrfend",
                                  "nonshppict", "objdata", "objclass", "objname", "objalias", "objsect",
                                  "pn", "pntxta", "pntxtb", "xe", "tc", "txe", "rxe", "bkmkstart",
@@ -109,7 +110,7 @@ const WordTable &words()
                                  "filetbl", "private", "nonesttables", "levelnumbers", "ftnsep", "ftnsepc", "aftnsep",
                                  "aftnsepc", "ftncn", "aftncn", "do", "datafield", "shptxt",
                                  "pgdsctbl", "mmath", "fchars", "lchars", "pict2", "comment",
-                                 "author", "title", "subject", "keywords", "operator", "doccomm",
+                                 "author", "subject", "keywords", "operator", "doccomm",
                                  "company", "manager", "category", "hlinkbase", "rsidtbl", "generator",
                                  "themedata", "colorschememapping", "datastore", "latentstyles",
                                  "xmlnstbl", "listpicture", "falt", "panose", "fname", "userprops",
@@ -177,6 +178,36 @@ constexpr int kMaxFields = 65536;
 constexpr int kMaxInstruction = 4096;
 
 bool on(const Token &t) { return !t.hasParam || t.param != 0; }
+
+// Leaves in text what a document can hold as characters. A surrogate
+// without its other half is no character: it shows as one that could not
+// be read. NUL and the characters that would be read as the document's own
+// structure (paragraph and frame marks, the stand-in for a picture) are
+// left out. Other control characters (a tab, a form feed) are text like any
+// other, and a save writes them back.
+void keepStorable(QString &text)
+{
+    QChar *d = text.data();
+    const qsizetype n = text.size();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        QChar c = d[i];
+        switch (c.unicode()) {
+        case 0x0000: case 0x000A: case 0x000D: case 0x2029: case 0xFDD0: case 0xFDD1: case 0xFFFC:
+            continue;
+        default:
+            break;
+        }
+        if (c.isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
+            d[kept++] = c;
+            c = d[++i];
+        } else if (c.isSurrogate()) {
+            c = QChar::ReplacementCharacter;
+        }
+        d[kept++] = c;
+    }
+    text.truncate(kept);
+}
 
 } // namespace
 
@@ -315,6 +346,15 @@ void Reader::groupEnd(qint64 offset)
         flush();
     if (s.destination == Destination::FontTable)
         endFontEntry();
+    // A destination that collects text ends with the group that opened it.
+    const Destination outer = stack_[stack_.size() - 2].destination;
+    if (s.destination == Destination::LevelText && outer != Destination::LevelText)
+        endLevelText();
+    if (s.destination == Destination::Title && outer != Destination::Title) {
+        const QString title = title_.take().trimmed();
+        if (!title.isEmpty())
+            doc_->setMetaInformation(QTextDocument::DocumentTitle, title);
+    }
     if (s.ownsPicture)
         endPicture();
     if (s.ownsObject)
@@ -325,7 +365,20 @@ void Reader::groupEnd(qint64 offset)
 
 void Reader::endFontEntry()
 {
-    fonts_.end(decoder_, documentCodePage_);
+    fonts_.end();
+}
+
+void Reader::endLevelText()
+{
+    lists_.setLevelText(levelText_.take());
+}
+
+// Text outside the body (a field instruction, a list level's text, the
+// title) is in the document's code page unless its group names a font: the
+// body's default font is often a Western one in a Japanese document.
+int Reader::destinationCodePage(const CharState &chars) const
+{
+    return chars.font >= 0 ? codePageOf(chars) : documentCodePage_;
 }
 
 void Reader::endPicture()
@@ -395,6 +448,17 @@ bool Reader::destinationWord(QByteArrayView name, int, bool)
     case Word::ColorTbl:
         s.destination = Destination::ColorTable;
         return true;
+    case Word::Info:
+        s.destination = Destination::Info;
+        return true;
+    case Word::Title:
+        if (s.destination == Destination::Info) {
+            s.destination = Destination::Title;
+            title_.clear();
+        } else {
+            s.destination = Destination::Skip;
+        }
+        return true;
     case Word::SkipDestination:
         s.destination = Destination::Skip;
         return true;
@@ -417,7 +481,7 @@ bool Reader::destinationWord(QByteArrayView name, int, bool)
         return true;
     case Word::Field:
         if (fields_.size() < kMaxFields) {
-            fields_.append(Field{{}, -2});
+            fields_.append(Field{TextCollector(&decoder_, kMaxInstruction), -2});
             s.field = int(fields_.size() - 1);
         } else {
             s.field = -1;
@@ -432,8 +496,8 @@ bool Reader::destinationWord(QByteArrayView name, int, bool)
         if (s.field >= 0 && s.destination == Destination::Body) {
             Field &f = fields_[s.field];
             if (f.link == -2) {
-                const QString target = hyperlinkTarget(f.instruction);
-                f.instruction = QString();  // read once; not kept for every field
+                const QString target = hyperlinkTarget(f.instruction.take());
+                f.instruction = TextCollector(&decoder_);  // read once; not kept for every field
                 f.link = -1;
                 if (!target.isEmpty()) {
                     links_.append(target);
@@ -512,7 +576,12 @@ bool Reader::destinationWord(QByteArrayView name, int, bool)
             s.destination = Destination::Skip;
         return true;
     case Word::LevelText:
-        s.destination = s.destination == Destination::ListTable ? Destination::LevelText : Destination::Skip;
+        if (s.destination == Destination::ListTable) {
+            s.destination = Destination::LevelText;
+            levelText_.clear();
+        } else {
+            s.destination = Destination::Skip;
+        }
         return true;
     case Word::ListOverride:
         if (s.destination == Destination::ListOverrideTable)
@@ -540,9 +609,11 @@ void Reader::controlWord(const Token &t)
         return;
     }
 
-    // \uN is most of a Japanese document: it skips the table.
+    // \uN is most of a Japanese document: it skips the table. A \u
+    // without its number is no character.
     if (t.name.size() == 1 && t.name.front() == 'u' && !starred) {
-        unicode(t.param);
+        if (t.hasParam)
+            unicode(t.param);
         return;
     }
     charsMayHaveChanged_ = true;
@@ -569,8 +640,8 @@ void Reader::controlWord(const Token &t)
     case Word::InTbl: case Word::Itap: case Word::PageBb: case Word::Ls: case Word::Ilvl:
     case Word::Par: case Word::Sect: case Word::Page: case Word::Cell: case Word::NestCell:
     case Word::Row: case Word::NestRow:
-    case Word::FontTbl: case Word::ColorTbl: case Word::SkipDestination: case Word::LeftOut: case Word::Field:
-    case Word::FldInst: case Word::FldRslt: case Word::Upr: case Word::Ud: case Word::BodyDestination:
+    case Word::FontTbl: case Word::ColorTbl: case Word::Info: case Word::Title: case Word::SkipDestination:
+    case Word::LeftOut: case Word::Field: case Word::FldInst: case Word::FldRslt: case Word::Upr: case Word::Ud: case Word::BodyDestination:
     case Word::ListLabel: case Word::ListTbl: case Word::ListOverrideTbl:
     case Word::Ansi: case Word::Mac: case Word::Pc: case Word::Pca: case Word::AnsiCpg: case Word::Deff:
         flush();
@@ -599,7 +670,8 @@ void Reader::controlWord(const Token &t)
     case Word::AnsiCpg: if (t.param > 0) documentCodePage_ = t.param; return;
     case Word::Deff: defaultFont_ = t.param; return;
 
-    case Word::FontTbl: case Word::ColorTbl: case Word::SkipDestination: case Word::LeftOut: case Word::Pict:
+    case Word::FontTbl: case Word::ColorTbl: case Word::Info: case Word::Title: case Word::SkipDestination:
+    case Word::LeftOut: case Word::Pict:
     case Word::Field: case Word::FldInst: case Word::FldRslt: case Word::Upr: case Word::Ud:
     case Word::BodyDestination: case Word::ListLabel: case Word::ListTbl: case Word::ListOverrideTbl:
     case Word::Shp: case Word::ShpInst: case Word::ShpRslt: case Word::Sn: case Word::Sv: case Word::Object:
@@ -625,7 +697,7 @@ void Reader::controlWord(const Token &t)
 
     case Word::F:
         if (s.destination == Destination::FontTable) {
-            fonts_.begin(t.param);
+            fonts_.begin(t.param, documentCodePage_);
         } else {
             c.font = t.param;
         }
@@ -749,7 +821,8 @@ void Reader::controlWord(const Token &t)
 
     case Word::Special: appendBodyChar(info.special); return;
     case Word::U:
-        unicode(t.param);
+        if (t.hasParam)
+            unicode(t.param);
         return;
     case Word::Uc: s.uc = qBound(0, t.param, 16); return;
 
@@ -836,11 +909,14 @@ void Reader::text(QByteArrayView bytes)
         picture_.addHex(bytes);
         break;
     case Destination::FieldInstruction:
-        if (s.field >= 0 && fields_[s.field].instruction.size() < kMaxInstruction)
-            decoder_.decode(bytes, qMax(codePageOf(s.chars), 0), &fields_[s.field].instruction);
+        if (s.field >= 0)
+            fields_[s.field].instruction.addBytes(bytes, destinationCodePage(s.chars));
         break;
     case Destination::LevelText:
-        addLevelBytes(bytes);
+        levelText_.addBytes(bytes, destinationCodePage(s.chars));
+        break;
+    case Destination::Title:
+        title_.addBytes(bytes, destinationCodePage(s.chars));
         break;
     case Destination::ShapeName:
         if (shapeProperty_.size() < 64)
@@ -848,21 +924,6 @@ void Reader::text(QByteArrayView bytes)
         break;
     default:
         break;
-    }
-}
-
-void Reader::addLevelBytes(QByteArrayView bytes)
-{
-    // Bytes below 0x20 are the level-number placeholders and the length.
-    for (char b : bytes) {
-        if (uchar(b) < 0x20) {
-            lists_.addLevelText(QChar(char16_t(uchar(b))));
-        } else {
-            QString decoded;
-            decoder_.decode(QByteArrayView(&b, 1), documentCodePage_, &decoded);
-            for (QChar c : decoded)
-                lists_.addLevelText(c);
-        }
     }
 }
 
@@ -884,11 +945,14 @@ void Reader::hexByte(uchar byte)
         fonts_.addNameBytes(QByteArrayView(&c, 1));
         break;
     case Destination::FieldInstruction:
-        if (s.field >= 0 && fields_[s.field].instruction.size() < kMaxInstruction)
-            decoder_.decode(QByteArrayView(&c, 1), qMax(codePageOf(s.chars), 0), &fields_[s.field].instruction);
+        if (s.field >= 0)
+            fields_[s.field].instruction.addBytes(QByteArrayView(&c, 1), destinationCodePage(s.chars));
         break;
     case Destination::LevelText:
-        addLevelBytes(QByteArrayView(&c, 1));
+        levelText_.addBytes(QByteArrayView(&c, 1), destinationCodePage(s.chars));
+        break;
+    case Destination::Title:
+        title_.addBytes(QByteArrayView(&c, 1), destinationCodePage(s.chars));
         break;
     default:
         break;
@@ -922,11 +986,14 @@ void Reader::unicode(int value)
         fonts_.addNameChar(unit);
         break;
     case Destination::FieldInstruction:
-        if (s.field >= 0 && fields_[s.field].instruction.size() < kMaxInstruction)
-            fields_[s.field].instruction.append(QChar(unit));
+        if (s.field >= 0)
+            fields_[s.field].instruction.addUnit(unit);
         break;
     case Destination::LevelText:
-        lists_.addLevelText(QChar(unit));
+        levelText_.addUnit(unit);
+        break;
+    case Destination::Title:
+        title_.addUnit(unit);
         break;
     default:
         break;
@@ -942,14 +1009,14 @@ int Reader::codePageOf(const CharState &chars) const
 // Starts a run with the current character state, unless the pending run
 // has that state already. The state is compared only after something
 // could have changed it (a control word, the end of a group).
-bool Reader::continueRun()
+void Reader::continueRun()
 {
     const GroupState &s = state();
-    if (pendingBytes_.isEmpty() && pendingText_.isEmpty()) {
+    if (body_.isEmpty()) {
         pendingChars_ = s.chars;
         pendingCodePage_ = codePageOf(s.chars);
         charsMayHaveChanged_ = false;
-        return false;
+        return;
     }
     if (charsMayHaveChanged_) {
         charsMayHaveChanged_ = false;
@@ -957,89 +1024,48 @@ bool Reader::continueRun()
             flush();
             pendingChars_ = s.chars;
             pendingCodePage_ = codePageOf(s.chars);
-            return false;
         }
     }
-    return true;
 }
 
 void Reader::appendBodyBytes(QByteArrayView bytes)
 {
     continueRun();
-    pendingBytes_.append(bytes);
+    body_.addBytes(bytes, pendingCodePage_);
 }
 
 void Reader::appendBodyChar(char16_t unit)
 {
     if (state().destination != Destination::Body)
         return;
-    if (continueRun())
-        decodePending();
-    pendingText_.append(QChar(unit));
-}
-
-void Reader::decodePending()
-{
-    if (pendingBytes_.isEmpty())
-        return;
-    if (pendingCodePage_ == kSymbolFont) {
-        for (char b : std::as_const(pendingBytes_))
-            pendingText_.append(QChar(symbolFontChar(uchar(b))));
-    } else if (pendingCodePage_ == kPictureFont) {
-        // Fonts of pictures draw their own glyph for each byte; Windows
-        // gives them the private-use block at U+F000.
-        for (char b : std::as_const(pendingBytes_))
-            pendingText_.append(QChar(uchar(b) < 0x20 ? ushort(uchar(b)) : ushort(0xF000 + uchar(b))));
-    } else {
-        decoder_.decode(pendingBytes_, pendingCodePage_, &pendingText_);
-    }
-    pendingBytes_.resize(0);
+    continueRun();
+    body_.addUnit(unit);
 }
 
 void Reader::flush()
 {
-    decodePending();
-    if (pendingText_.isEmpty())
-        return;
-    // A surrogate without its other half is no character: show it as one
-    // that could not be read. Control characters are no text at all (and
-    // no save could write them back): they are left out.
-    QChar *text = pendingText_.data();
-    const qsizetype n = pendingText_.size();
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        QChar c = text[i];
-        if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f)
-            continue;
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            text[kept++] = c;
-            c = text[++i];
-        } else if (c.isSurrogate()) {
-            c = QChar::ReplacementCharacter;
-        }
-        text[kept++] = c;
-    }
-    pendingText_.truncate(kept);
-    if (pendingText_.isEmpty())
+    QString &text = body_.text();
+    keepStorable(text);
+    if (text.isEmpty())
         return;
     if (pendingChars_.label) {
         CharState chars = pendingChars_;
         chars.label = 0;
         const ParaState &p = state().para;
         if (!paragraphStarted_) {
-            labelText_ += pendingText_;
+            labelText_ += text;
             labelFormat_ = charFormat(chars);
         } else if (!paragraphNumbered_) {
             // A label after the paragraph's first text: shown where it is.
-            builder_.insertText(pendingText_, charFormat(chars), p.level());
+            builder_.insertText(text, charFormat(chars), p.level());
         }
-        pendingText_.resize(0);  // keeps its buffer for the next run
+        body_.clear();  // keeps its buffers for the next run
         return;
     }
     startParagraph();
     // Hidden text is shown: a load and save must not drop it.
-    builder_.insertText(pendingText_, charFormat(pendingChars_), state().para.level());
-    pendingText_.resize(0);  // keeps its buffer for the next run
+    builder_.insertText(text, charFormat(pendingChars_), state().para.level());
+    body_.clear();
 }
 
 // A paragraph's first content: a list paragraph gets its label first, the

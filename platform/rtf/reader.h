@@ -25,6 +25,7 @@ class Reader
 {
 public:
     static constexpr size_t kMaxDepth = 4096;
+    static constexpr qsizetype kMaxTitle = 1024;
 
     Reader(QByteArrayView bytes, QTextDocument *doc);
     ReadResult read();
@@ -32,8 +33,8 @@ public:
 private:
     struct Field
     {
-        QString instruction;
-        int link = -1;
+        TextCollector instruction;
+        int link = -1;  // -2 until its result begins
     };
 
     ReadResult recovered() const;
@@ -49,16 +50,16 @@ private:
 
     bool destinationWord(QByteArrayView name, int param, bool hasParam);
     void appendBodyChar(char16_t unit);
-    bool continueRun();
+    void continueRun();
     void appendBodyBytes(QByteArrayView bytes);
-    void decodePending();
     void flush();
     void endFontEntry();
     void endPicture();
     void endObject(qint64 start, qint64 end);
     void startParagraph();
     void endParagraphContent();
-    void addLevelBytes(QByteArrayView bytes);
+    void endLevelText();
+    int destinationCodePage(const CharState &chars) const;
     QTextCharFormat charFormat(const CharState &chars);
     QTextCharFormat lookUpCharFormat(const CharState &chars);
     QTextBlockFormat blockFormat(const ParaState &para);
@@ -70,7 +71,7 @@ private:
     QTextDocument *doc_;
     DocumentBuilder builder_;
     TextDecoder decoder_;
-    FontTable fonts_;
+    FontTable fonts_{&decoder_};
     ColorTable colors_;
     PictureData picture_;
     ListTable lists_;
@@ -92,8 +93,9 @@ private:
     qint64 strayBrace_ = -1;    // where a brace closed the document too early, -1 for none
     qint64 nextContent_ = -1;   // the content last found after such a brace
 
-    QByteArray pendingBytes_;   // raw bytes of the current run
-    QString pendingText_;       // the run's text decoded so far
+    TextCollector body_{&decoder_};  // the current run
+    TextCollector levelText_{&decoder_, ListTable::kMaxLevelText};
+    TextCollector title_{&decoder_, kMaxTitle};
     CharState pendingChars_;
     bool charsMayHaveChanged_ = true;
     int pendingCodePage_ = 1252;

@@ -545,8 +545,7 @@ void Writer::writeText(QStringView text)
         case 0xFFFC: continue;  // an object with no picture behind it
         default: break;
         }
-        if (u < 0x20 || u == 0x7f)
-            continue;
+        // Anything else, control characters too, as \uN.
         const Escape &e = escapeFor(u, table);
         if (e.fallback != uc_) {
             const char uc[4] = {'\\', 'u', 'c', char('0' + e.fallback)};

@@ -63,15 +63,16 @@ const QHash<QString, QString> &peerStopsEarly()
     return table;
 }
 
-// Text as compared: white space aside, and the object character that
-// stands for a picture. A character that could not be read is U+FFFD for
-// us and '?' for LibreOffice.
+// Text as compared: white space aside, the object character that stands
+// for a picture, and control characters (which LibreOffice's export leaves
+// out). A character that could not be read is U+FFFD for us and '?' for
+// LibreOffice.
 QString normalised(const QString &text)
 {
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
-        if (c.isSpace() || c == QChar(0xFFFC) || c == QChar(0x00AD) || c == QChar(0xFEFF) || c == QChar(0x200B))
+        if (c.isSpace() || c.category() == QChar::Other_Control || c == QChar(0xFFFC) || c == QChar(0x00AD) || c == QChar(0xFEFF) || c == QChar(0x200B))
             continue;
         out += c == QChar::ReplacementCharacter ? QChar(u'?') : c;
     }

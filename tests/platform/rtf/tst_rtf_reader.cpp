@@ -87,8 +87,13 @@ private Q_SLOTS:
             R"({\rtf1\ansi\emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote\~\-\_})",
             u"—–•‘’“” \u00AD‑"_s);
         row("escapes", R"({\rtf1\ansi a\\b\{c\}})", u"a\\b{c}"_s);
-        // No save could write them back.
-        row("control characters left out", "{\\rtf1\\ansi a\x11" "b\\'01c\\'7fd\\u31?e\tf}", u"abcde\tf"_s);
+        // Control characters are text; those that would be read as the
+        // document's structure, and NUL, are not.
+        row("control characters kept", "{\\rtf1\\ansi a\x11" "b\\'01c\\'7fd\\u31?e\tf\\u12?g}",
+            u"a\x11" "b\x01" "c\x7f" "d\x1f" "e\tf\x0c" "g"_s);
+        row("structure characters left out",
+            R"({\rtf1\ansi a\u0?b\u10?c\u13?d\u8233?e\u-560?f\u-559?g\u-4?h})", u"abcdefgh"_s);
+        row("u without a number", R"({\rtf1\ansi a\u b\u-x})", u"ab-x"_s);
         row("paragraphs", R"({\rtf1\ansi a\par b\line c\tab d})", u"a\nb\nc\td"_s);
         row("backslash newline is a paragraph", "{\\rtf1\\ansi a\\\nb}", u"a\nb"_s);
         row("last par opens no paragraph", R"({\rtf1\ansi a\par})", u"a"_s);
@@ -150,6 +155,64 @@ private Q_SLOTS:
         QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
         const QStringList l = labels.split(u'|');
         QCOMPARE(doc.toPlainText(), u"%1 a\n%2 b\n%3 c"_s.arg(l[0], l[1], l[2]));
+    }
+
+    // Text outside the body is decoded as late as body text: the two bytes
+    // of a Shift-JIS character may come in separate escapes or groups, and
+    // a \uN between bytes keeps its place.
+    void doubleByteTextOutsideTheBody_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QString>("where");  // link, label, font or title
+        QTest::addColumn<QString>("expected");
+        const QByteArray head = R"({\rtf1\ansi\ansicpg932\deff0{\fonttbl{\f0\froman\fcharset0 Century;})"
+                                R"({\f1\fnil\fcharset128 \'82\'6c\'82\'72 \u26126?\'92\'a9;}})";
+        QTest::newRow("link target")
+            << head + R"({\field{\*\fldinst HYPERLINK "http://example.jp/\'93\'fa\'96\'7b/\'8c\'ea"}{\fldrslt x}}})"
+            << u"link"_s << u"http://example.jp/日本/語"_s;
+        QTest::newRow("link target split across groups")
+            << head + "{\\field{\\*\\fldinst {HYPERLINK \"\\'93}{\\'fa\\u26412?}{\\'8c}\\'ea\"}{\\fldrslt x}}}"
+            << u"link"_s << u"日本語"_s;
+        QTest::newRow("link target in a Japanese font")
+            << "{\\rtf1\\ansi\\ansicpg1252" + head.mid(22)
+                   + "{\\field{\\*\\fldinst {\\f1 HYPERLINK \"\\'93\\'fa\"}}{\\fldrslt x}}}"
+            << u"link"_s << u"日"_s;
+        QTest::newRow("level text bullet")
+            << head + R"({\*\listtable{\list\listid1{\listlevel\levelnfc23\levelfollow1{\leveltext\'01\'81\'9c;}}}})"
+                      R"({\*\listoverridetable{\listoverride\listid1\ls1}}\pard\ls1 x\par})"
+            << u"label"_s << u"● x"_s;
+        QTest::newRow("level text with a number")
+            << head + R"({\*\listtable{\list\listid1{\listlevel\levelnfc0\levelfollow1{\leveltext\'03\'91\'e6\'00\'98\'62;}}}})"
+                      R"({\*\listoverridetable{\listoverride\listid1\ls1}}\pard\ls1 x\par})"
+            << u"label"_s << u"第1話 x"_s;
+        QTest::newRow("font name of bytes and \\u")
+            << head + R"(\f1 x})" << u"font"_s << u"ＭＳ 明朝"_s;
+        QTest::newRow("font name split by a group")
+            << QByteArray(R"({\rtf1\ansi{\fonttbl{\f1\fcharset128{\*\panose 0}\'82\'6c\'82\'72 \'96\'be{\*\falt MS Mincho}\'92\'a9;}}\f1 x})")
+            << u"font"_s << u"ＭＳ 明朝"_s;
+        QTest::newRow("title") << head + R"({\info{\title \'93\'fa\'96\'7b\u-240?}{\author \'8e\'84}}x})"
+                               << u"title"_s << u"日本０"_s;
+    }
+
+    void doubleByteTextOutsideTheBody()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QString, where);
+        QFETCH(QString, expected);
+        QTextDocument doc;
+        QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
+        QString actual;
+        if (where == u"link")
+            actual = QUrl::fromPercentEncoding(formatOf(doc, u"x"_s).anchorHref().toUtf8());
+        else if (where == u"label")
+            actual = doc.toPlainText();
+        else if (where == u"font")
+            actual = formatOf(doc, u"x"_s).fontFamilies().toStringList().value(0);
+        else
+            actual = doc.metaInformation(QTextDocument::DocumentTitle);
+        QVERIFY2(where != u"link" || actual.endsWith(expected), qPrintable(actual));
+        if (where != u"link")
+            QCOMPARE(actual, expected);
     }
 
     void characterFormats()

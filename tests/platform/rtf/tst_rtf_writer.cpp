@@ -134,6 +134,7 @@ void buildFeatureDocument(QTextDocument *doc)
     f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
     c.insertText(u"sub"_s, f);
     c.insertText(u" escapes \\ { } tab\there\u2028line nbsp\u00A0x 𠮷 ｱｲ é ü 日本語の文章"_s, run());
+    c.insertText(u" controls \x01\x0b\x0c\x1f\x7f"_s, run());
 
     QTextBlockFormat right;
     right.setAlignment(Qt::AlignRight);
