@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <new>
 #include <optional>
 
 namespace clippings {
@@ -669,6 +670,8 @@ bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source)
             continue;
         QTextDocument scratch;
         const rtf::ReadResult read = rtf::read(source->data(format), &scratch);
+        if (read.status == rtf::ReadResult::Failed)
+            throw std::bad_alloc();  // the paste fails as a whole
         if (read.status == rtf::ReadResult::NotRtf || scratch.isEmpty())
             continue;
         // Office programs end even a few copied words with a paragraph mark;
@@ -753,18 +756,35 @@ bool canInsert(const QMimeData *source)
     return false;
 }
 
-void insert(QTextEdit *editor, const QMimeData *source)
+bool insert(QTextEdit *editor, const QMimeData *source)
 {
     if (!source)
-        return;
+        return false;
+    QTextDocument *doc = editor->document();
+    const int undoSteps = doc->availableUndoSteps();
     QTextCursor cursor = editor->textCursor();
     cursor.beginEditBlock();
-    const bool inserted = insertAt(editor, cursor, source);
+    bool inserted = false;
+    try {
+        inserted = insertAt(editor, cursor, source);
+    } catch (...) {
+        // A clipping too big for the memory there is: whatever part of it
+        // went in comes out again, and the paste has not happened.
+        qWarning("clippings: a paste failed (out of memory)");
+        try {
+            cursor.endEditBlock();
+            if (doc->availableUndoSteps() > undoSteps)
+                doc->undo();
+        } catch (...) {
+        }
+        return false;
+    }
     cursor.endEditBlock();
     if (inserted) {
         editor->setTextCursor(cursor);
         editor->ensureCursorVisible();
     }
+    return inserted;
 }
 
 QMimeData *fromSelection(const QTextEdit *editor)

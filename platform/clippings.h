@@ -13,7 +13,10 @@ namespace clippings {
 bool canInsert(const QMimeData *source);
 
 // Inserts the clipping at the editor's cursor, as one step for undo.
-void insert(QTextEdit *editor, const QMimeData *source);
+// False when nothing was inserted: the source offered nothing the editor
+// takes, or reading it failed (it needs more memory than there is), in
+// which case the editor's content is as it was. Never throws.
+bool insert(QTextEdit *editor, const QMimeData *source);
 
 // The editor's selection for the clipboard or a drag: HTML with its pictures
 // inside, RTF and plain text for other programs, and the pictures' original

@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <QTextDocument>
 
+#include <new>
+
 namespace {
 
 bool startsWith(const QByteArray &bytes, const char *prefix, qsizetype size)
@@ -92,7 +94,9 @@ QString decodeHtml(const QByteArray &bytes)
     return decoder.isValid() ? decoder.decode(bytes) : decodeText(bytes);
 }
 
-LoadOutcome loadDocument(const QByteArray &bytes, const QString &path, QTextDocument *doc)
+namespace {
+
+LoadOutcome load(const QByteArray &bytes, const QString &path, QTextDocument *doc)
 {
     if (rtf::looksLikeRtf(bytes)) {
         const rtf::ReadResult r = rtf::read(bytes, doc);
@@ -118,4 +122,19 @@ LoadOutcome loadDocument(const QByteArray &bytes, const QString &path, QTextDocu
     else
         doc->setPlainText(text);
     return {LoadOutcome::Imported, {}};
+}
+
+} // namespace
+
+LoadOutcome loadDocument(const QByteArray &bytes, const QString &path, QTextDocument *doc)
+{
+    // A file too big for the memory there is (or any other exception on the
+    // way) is a load that failed, never a crash.
+    try {
+        return load(bytes, path, doc);
+    } catch (const std::bad_alloc &) {
+        return {LoadOutcome::Failed, QStringLiteral("メモリが足りないため、このファイルを読めませんでした")};
+    } catch (...) {
+        return {LoadOutcome::Failed, QStringLiteral("このファイルを読む途中でエラーが起きました")};
+    }
 }

@@ -23,6 +23,8 @@ struct LoadOutcome
     bool damaged = false;
 };
 
+// Never throws: a load that fails for want of memory is a Failed outcome,
+// and what doc then holds is not to be shown.
 LoadOutcome loadDocument(const QByteArray &bytes, const QString &path, QTextDocument *doc);
 
 // Decodes text whose encoding is not declared: a byte-order mark, else

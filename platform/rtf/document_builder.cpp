@@ -15,7 +15,11 @@ DocumentBuilder::DocumentBuilder(QTextDocument *doc) : doc_(doc), cursor_(doc)
 
 DocumentBuilder::~DocumentBuilder()
 {
-    QTextCursor(doc_).endEditBlock();
+    // Also run when a load fails with an exception: no second one from here.
+    try {
+        QTextCursor(doc_).endEditBlock();
+    } catch (...) {
+    }
 }
 
 void DocumentBuilder::place(int level)

@@ -7,6 +7,7 @@
 #include <QTextDocument>
 
 #include <climits>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -160,14 +161,32 @@ ReadResult readRtf(QByteArrayView bytes, QTextDocument *doc)
     const qsizetype start = rtfStart(bytes);
     if (start < 0)
         return {ReadResult::NotRtf, QStringLiteral("RTF ファイルではありません"), 0};
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
+    // The load is no step to undo; undo comes back on however it ends.
+    struct UndoOff
+    {
+        QTextDocument *doc;
+        bool was = doc->isUndoRedoEnabled();
+        UndoOff(QTextDocument *d) : doc(d) { doc->setUndoRedoEnabled(false); }
+        ~UndoOff() { doc->setUndoRedoEnabled(was); }
+    } undoOff(doc);
     doc->clear();
     Reader reader(bytes.sliced(start), doc);
     ReadResult result = reader.read();
     if (result.offset >= 0 && result.status != ReadResult::Ok)
         result.offset += start;
-    doc->setUndoRedoEnabled(undo);
+    return result;
+}
+
+ReadResult readAny(QByteArrayView bytes, QTextDocument *doc)
+{
+    const std::optional<QStringDecoder::Encoding> utf16 = utf16Rtf(bytes);
+    if (!utf16)
+        return readRtf(bytes, doc);
+    QStringDecoder decoder(*utf16, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes.sliced(2));
+    ReadResult result = readRtf(rtfBytes(text), doc);
+    if (result.offset >= 0 && result.status != ReadResult::Ok)
+        result.offset = utf16Offset(text, result.offset);
     return result;
 }
 
@@ -180,15 +199,21 @@ bool looksLikeRtf(QByteArrayView bytes)
 
 ReadResult read(QByteArrayView bytes, QTextDocument *doc)
 {
-    const std::optional<QStringDecoder::Encoding> utf16 = utf16Rtf(bytes);
-    if (!utf16)
-        return readRtf(bytes, doc);
-    QStringDecoder decoder(*utf16, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes.sliced(2));
-    ReadResult result = readRtf(rtfBytes(text), doc);
-    if (result.offset >= 0 && result.status != ReadResult::Ok)
-        result.offset = utf16Offset(text, result.offset);
-    return result;
+    // Whatever went wrong, the half-built document is no use to anyone.
+    auto failed = [doc](const QString &why) {
+        try {
+            doc->clear();
+        } catch (...) {
+        }
+        return ReadResult{ReadResult::Failed, why, -1};
+    };
+    try {
+        return readAny(bytes, doc);
+    } catch (const std::bad_alloc &) {
+        return failed(QStringLiteral("メモリが足りないため、このファイルを読めませんでした"));
+    } catch (...) {
+        return failed(QStringLiteral("このファイルを読む途中でエラーが起きました"));
+    }
 }
 
 QByteArray write(const QTextDocument &doc)

@@ -18,6 +18,8 @@ struct ReadResult
                    // on as its body. The document holds all of the text.
         Damaged,   // RTF, but cut short or broken: the document holds what was read
         NotRtf,    // not an RTF file at all: the document is untouched
+        Failed,    // RTF, but reading it failed (it needs more memory than
+                   // there is): the document holds nothing of it
     };
     Status status = Ok;
     QString error;        // one line for the user when status is not Ok
@@ -36,7 +38,8 @@ struct ReadResult
 // byte-order mark counts too. Says nothing about the rest of the file.
 bool looksLikeRtf(QByteArrayView bytes);
 
-// Reads the RTF bytes into doc, replacing its content.
+// Reads the RTF bytes into doc, replacing its content. Never throws: an
+// exception while reading (std::bad_alloc) is a Failed result.
 ReadResult read(QByteArrayView bytes, QTextDocument *doc);
 
 // Writes doc as RTF. The same document always gives the same bytes.

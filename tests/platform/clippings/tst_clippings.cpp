@@ -1,3 +1,4 @@
+#include "allocation_limit.h"
 #include "fakes.h"
 #include "rich_text_box.h"
 #include "rtf/picture.h"
@@ -552,6 +553,45 @@ private Q_SLOTS:
         QScopedPointer<QMimeData> data(mimeFrom(formats));
         QCOMPARE(dropOn(editor, data.data()), accepted);
         QCOMPARE(editor.document()->toPlainText(), text);
+    }
+
+    // A clipping that needs more memory than there is can't be pasted: the
+    // editor's text, its selection and its undo steps stay as they were.
+    void failedPasteChangesNothing_data()
+    {
+        QTest::addColumn<Formats>("formats");
+        const QByteArray words = QByteArray("clipping ").repeated(1 << 20);  // 9 MB
+        QTest::newRow("office rtf") << Formats{{u"text/rtf"_s, "{\\rtf1\\ansi {\\b " + words + "}\\par}"}};
+        QTest::newRow("office rtf, text beside")
+            << Formats{{u"text/rtf"_s, "{\\rtf1\\ansi " + words + "}"}, {u"text/plain"_s, "small"}};
+        QTest::newRow("web page") << Formats{{u"text/html"_s, "<p><b>" + words + "</b></p>"}};
+        QTest::newRow("text") << Formats{{u"text/plain"_s, words}};
+    }
+
+    void failedPasteChangesNothing()
+    {
+        QFETCH(Formats, formats);
+        if (!allocationlimit::available())
+            QSKIP("this build has an allocator of its own (a sanitizer)");
+        RichTextBox editor(files_);
+        editor.setPlainText(u"before middle after"_s);
+        QTextCursor selection = editor.textCursor();
+        selection.setPosition(7);
+        selection.setPosition(13, QTextCursor::KeepAnchor);
+        editor.setTextCursor(selection);
+        const int undoSteps = editor.document()->availableUndoSteps();
+        QGuiApplication::clipboard()->setMimeData(mimeFrom(formats));
+        {
+            const allocationlimit::Scope limit(4 << 20);
+            editor.paste();
+            QVERIFY(allocationlimit::refused() > 0);
+        }
+        QCOMPARE(editor.document()->toPlainText(), u"before middle after"_s);
+        QCOMPARE(editor.textCursor().selectedText(), u"middle"_s);
+        QCOMPARE(editor.document()->availableUndoSteps(), undoSteps);
+        // With the memory there, the same clipping goes in.
+        editor.paste();
+        QVERIFY(editor.document()->toPlainText().size() > 1 << 20);
     }
 };
 

@@ -1,5 +1,6 @@
 // The RTF reader: text in every encoding real files use, formatting,
 // tables, links, pictures, and input that is cut short or hostile.
+#include "allocation_limit.h"
 #include "document_loader.h"
 #include "rtf_test_support.h"
 
@@ -621,6 +622,52 @@ private Q_SLOTS:
         QTextDocument again;
         QCOMPARE(rtf::read(written, &again).status, rtf::ReadResult::Ok);
         QCOMPARE(again.toPlainText(), doc.toPlainText());
+    }
+
+    // A file that needs more memory than there is fails to load, whatever
+    // asks for the memory: no exception escapes, and the document keeps
+    // nothing of the file.
+    void outOfMemory_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray words = QByteArray("clipping ").repeated(1 << 20);  // 9 MB
+        QTest::newRow("one long paragraph") << "{\\rtf1\\ansi " + words + "}";
+        QTest::newRow("long run of escapes")
+            << "{\\rtf1\\ansi\\ansicpg932 " + QByteArray("\\'82\\'a0").repeated(1 << 20) + "}";
+        QTest::newRow("picture") << "{\\rtf1 {\\pict\\pngblip " + QByteArray("89").repeated(8 << 20) + "}}";
+        QTest::newRow("stored as UTF-16")
+            << utf16(u"{\\rtf1 "_s + QString::fromLatin1(words) + u"}"_s, QStringConverter::Utf16LE);
+        QTest::newRow("html") << "<html><body><p>" + words + "</p></body></html>";
+        QTest::newRow("text") << words;
+    }
+
+    void outOfMemory()
+    {
+        QFETCH(QByteArray, bytes);
+        if (!allocationlimit::available())
+            QSKIP("this build has an allocator of its own (a sanitizer)");
+        QTextDocument doc;
+        LoadOutcome outcome;
+        {
+            const allocationlimit::Scope limit(4 << 20);
+            outcome = loadDocument(bytes, u"a.html"_s, &doc);
+            QVERIFY(allocationlimit::refused() > 0);
+        }
+        QCOMPARE(outcome.kind, LoadOutcome::Failed);
+        QVERIFY(!outcome.error.isEmpty());
+        if (rtf::looksLikeRtf(bytes)) {
+            QTextDocument again;
+            {
+                const allocationlimit::Scope limit(4 << 20);
+                const rtf::ReadResult r = rtf::read(bytes, &again);
+                QCOMPARE(r.status, rtf::ReadResult::Failed);
+                QVERIFY(!r.error.isEmpty());
+            }
+            QVERIFY(again.isEmpty());
+            QVERIFY(again.isUndoRedoEnabled());
+        }
+        // With the memory there, the same bytes load.
+        QVERIFY(loadDocument(bytes, u"a.html"_s, &doc).kind != LoadOutcome::Failed);
     }
 
     // Inputs the fuzzer once broke the reader with.
