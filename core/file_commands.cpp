@@ -253,6 +253,21 @@ bool FileCommands::recover(const QByteArray &bytes, const QString &path, const F
     return true;
 }
 
+bool FileCommands::showUntitled(const QByteArray &bytes)
+{
+    CommandScope scope(*this);
+    QString error;
+    if (s_.editor.loadData(bytes, QString(), &error) == Editor::Loaded::Failed) {
+        s_.messages.show(loadFailedText(QString(), error), caution, MessageBox::Warning);
+        return false;
+    }
+    doc_.ofile.clear();
+    doc_.sfile.clear();
+    doc_.text_change = 0;
+    doc_.disk.clear();
+    return true;
+}
+
 void FileCommands::saveAs()
 {
     CommandScope scope(*this);

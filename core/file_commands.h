@@ -49,6 +49,8 @@ public:
     // bound to the file it belongs to (path, as the page last knew it:
     // stamp), so that Save writes it there after the usual check.
     bool recover(const QByteArray &bytes, const QString &path, const FileStamp &stamp);
+    // Shows bytes (an earlier version of a file) as a new, untitled page.
+    bool showUntitled(const QByteArray &bytes);
 
     // True while a command runs, message boxes and dialogs included: the
     // auto-saver must not write in the middle of one.

@@ -5,6 +5,7 @@
 #include "file_system.h"
 #include "rtf/rtf.h"
 #include "twips.h"
+#include "version_store.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -72,6 +73,7 @@ bool RichTextBox::saveFile(const QString &path, QString *error, FileStamp *stamp
         bool saved = false;
         QString error;
         FileStamp stamp;
+        QString versionError;
     };
     // The bytes are made here, from the document as it is now; writing and
     // syncing them, the slow part, run on a worker while the window goes on.
@@ -81,15 +83,23 @@ bool RichTextBox::saveFile(const QString &path, QString *error, FileStamp *stamp
     QFutureWatcher<Outcome> watcher;
     QEventLoop wait;
     connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([files = &files_, path, bytes] {
+    const VersionStore::Policy policy = VersionStore::configuredPolicy();
+    watcher.setFuture(QtConcurrent::run([files = &files_, versions = versions_, policy, path, bytes] {
         Outcome o;
+        // The version the save replaces; not keeping it never stops the save.
+        if (versions)
+            versions->keepBefore(path, bytes, &o.versionError);
         o.saved = files->writeFile(path, bytes, &o.error, &o.stamp);
+        if (versions && o.saved)
+            versions->thin(policy);
         return o;
     }));
     if (!watcher.isFinished())
         wait.exec();
     saving_ = false;
     const Outcome o = watcher.result();
+    if (!o.versionError.isEmpty())
+        Q_EMIT versionNotKept(o.versionError);
     if (!o.saved) {
         *error = o.error;
         return false;

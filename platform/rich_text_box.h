@@ -5,6 +5,7 @@
 #include <QTextEdit>
 
 class FileSystem;
+class VersionStore;
 
 // The document editor: a QTextEdit that reads and writes RTF files through
 // the program's file system.
@@ -24,6 +25,10 @@ public:
     bool isSaving() const override { return saving_; }
     void setModified(bool modified) override;
 
+    // Where the previous content of a file a save replaces is kept; none
+    // when not set.
+    void setVersionStore(VersionStore *versions) { versions_ = versions; }
+
     // The width in twips at which lines wrap.
     void setRightMargin(double twips);
 
@@ -37,6 +42,8 @@ Q_SIGNALS:
     void selChange();
     // The Insert key switched between inserting and typing over.
     void overwriteModeToggled(bool overwrite);
+    // A save went through, but the version it replaced could not be kept.
+    void versionNotKept(const QString &reason);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -48,6 +55,7 @@ private:
     void adopt(QTextDocument *doc);
 
     FileSystem &files_;
+    VersionStore *versions_ = nullptr;
     bool saving_ = false;
     quint64 edits_ = 0;  // changes of the content, counted to tell what a save missed
 };

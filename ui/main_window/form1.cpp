@@ -10,6 +10,7 @@
 #include "qt_main_window_seams.h"
 #include "qt_message_box.h"
 #include "recovery_dialog.h"
+#include "versions_dialog.h"
 #include "rich_text_box.h"
 #include "rtf/rtf.h"
 #include "twips.h"
@@ -210,6 +211,13 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
     connect(journalPause_, &QTimer::timeout, this, [this] { keepJournal(); });
     connect(journalLongest_, &QTimer::timeout, this, [this] { keepJournal(); });
     connect(RichTextBox1, &QTextEdit::textChanged, this, [this] { scheduleJournal(); });
+    RichTextBox1->setVersionStore(&versions_);
+    connect(RichTextBox1, &RichTextBox::versionNotKept, this, [this](const QString &reason) {
+        if (versionFailureTold_)
+            return;
+        versionFailureTold_ = true;
+        hint_->setText(QStringLiteral("以前の版を残せませんでした（%1）。保存はできています。").arg(reason));
+    });
     connect(&journal_, &RecoveryJournal::failed, this, [this](const QString &reason) {
         hint_->setText(QStringLiteral("復元用の控えを書きこめません（%1）。編集はそのまま続けられます。").arg(reason));
     });
@@ -246,6 +254,7 @@ void Form1::createMenus()
     add(mnu, "mnu_open", QStringLiteral("開く"), [this] { run(&FileCommands::open); });
     add(mnu, "mnu_save", QStringLiteral("保存"), [this] { run(&FileCommands::saveAs); });
     add(mnu, "mnu_save2", QStringLiteral("上書き保存"), [this] { run(&FileCommands::save); });
+    add(mnu, "mnu_versions", QStringLiteral("以前の版..."), [this] { whenIdle([this] { showVersions(); }); });
     mnu->addSeparator()->setObjectName(QStringLiteral("sepa2"));
     add(mnu, "mnu_end", QStringLiteral("終了"), [this] { run(&FileCommands::exit); });
 
@@ -653,6 +662,36 @@ void Form1::recover(const RecoveryJournal::Entry &entry)
     const QByteArray bytes = RecoveryJournal::read(entry);
     if (commands_.recover(bytes, entry.path, entry.stamp))
         journalHolds_ = true;
+}
+
+void Form1::showVersions()
+{
+    const QString path = doc_.ofile.isEmpty() ? doc_.sfile : doc_.ofile;
+    if (path.isEmpty()) {
+        messages_.show(QStringLiteral("この文書はまだファイルに保存されていないため、以前の版はありません。"),
+                       QStringLiteral("information"), MessageBox::Information);
+        return;
+    }
+    const QList<VersionStore::Version> kept = versions_.versions(path);
+    if (kept.isEmpty()) {
+        messages_.show(QStringLiteral("このファイルの以前の版はまだありません。\n\n%1").arg(path),
+                       QStringLiteral("information"), MessageBox::Information);
+        return;
+    }
+    VersionsDialog dialog(path, kept, this);
+    connect(&dialog, &VersionsDialog::openRequested, this, [](const VersionStore::Version &v) { openVersion(v); });
+    dialog.exec();
+}
+
+Form1 *Form1::openVersion(const VersionStore::Version &version)
+{
+    QFile file(version.file);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto *window = new Form1;
+    window->show();
+    window->commands().showUntitled(file.readAll());
+    return window;
 }
 
 bool Form1::busy() const

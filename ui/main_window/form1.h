@@ -8,6 +8,7 @@
 #include "qt_file_system.h"
 #include "qt_timer.h"
 #include "recovery_journal.h"
+#include "version_store.h"
 #include "window.h"
 
 #include <QMainWindow>
@@ -96,6 +97,10 @@ public:
     // its own, in a new one).
     void recover(const RecoveryJournal::Entry &entry);
     RecoveryJournal &journal() { return journal_; }
+    // 以前の版…: the earlier versions of the open file.
+    void showVersions();
+    // Opens an earlier version as a new, untitled page in a window of its own.
+    static Form1 *openVersion(const VersionStore::Version &version);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -154,6 +159,8 @@ private:
     QString watched_;
     QList<std::function<void()>> pending_;  // commands waiting for a save to end
     RecoveryJournal journal_;
+    VersionStore versions_;
+    bool versionFailureTold_ = false;
     QTimer *journalPause_ = nullptr;    // the user has paused typing
     QTimer *journalLongest_ = nullptr;  // the longest a change goes unkept
     bool journalHolds_ = false;

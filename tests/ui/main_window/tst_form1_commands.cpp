@@ -120,7 +120,9 @@ private Q_SLOTS:
         }
         QCOMPARE(items, QStringList({
             QStringLiteral("開く=mnu_open"), QStringLiteral("保存=mnu_save"),
-            QStringLiteral("上書き保存=mnu_save2"), QStringLiteral("-=sepa2"), QStringLiteral("終了=mnu_end"),
+            QStringLiteral("上書き保存=mnu_save2"),
+            QStringLiteral("以前の版...=mnu_versions"),  // added around the design: earlier versions
+            QStringLiteral("-=sepa2"), QStringLiteral("終了=mnu_end"),
             QStringLiteral("説明書=mnu_manual"), QStringLiteral("バージョン情報=mnu_ver"),
         }));
     }
