@@ -5,7 +5,8 @@
 
 namespace rtf {
 
-DocumentBuilder::DocumentBuilder(QTextDocument *doc) : doc_(doc), cursor_(doc)
+DocumentBuilder::DocumentBuilder(QTextDocument *doc, qint64 cellBudget)
+    : doc_(doc), cursor_(doc), cellsLeft_(cellBudget)
 {
     // One edit block for the whole load: outside one, every insertion lays
     // out its paragraph again to place the cursor, and a long paragraph of
@@ -22,43 +23,269 @@ DocumentBuilder::~DocumentBuilder()
     }
 }
 
+// ---- what the reader puts in
+
+void DocumentBuilder::insertText(const QString &text, const QTextCharFormat &format, int level)
+{
+    place(level);
+    put(Op{Op::Text, 0, 0, text, format});
+}
+
+void DocumentBuilder::insertImage(const QTextImageFormat &format, int level)
+{
+    place(level);
+    put(Op{Op::Image, 0, 0, {}, format});
+    lastImageCount_ = count_;
+}
+
+void DocumentBuilder::endParagraph(const QTextBlockFormat &format, int level)
+{
+    place(level);
+    put(Op{Op::EndParagraph, 0, 0, {}, format});
+}
+
+void DocumentBuilder::breakPage(const QTextBlockFormat &format, int level)
+{
+    endParagraph(format, level);
+    put(Op{Op::BreakPage, 0, 0, {}, {}});
+}
+
+void DocumentBuilder::endCell(const QTextBlockFormat &format, int level)
+{
+    level = qMax(1, level);
+    place(level);
+    if (tracks_.empty()) {
+        // No table could be made: the cell is a paragraph.
+        endParagraph(format, 0);
+        return;
+    }
+    put(Op{Op::EndCell, 0, 0, {}, format});
+    tracks_.back().cellEnded = true;
+}
+
+void DocumentBuilder::endRow(int level)
+{
+    level = qBound(1, level, kMaxTableDepth);
+    while (int(tracks_.size()) > level && tracks_.back().rowEnded)
+        closeTable();
+    if (int(tracks_.size()) != level)
+        return;  // a row end with no row: nothing to end
+    tracks_.back().rowEnded = true;
+    tracks_.back().cellEnded = false;
+}
+
+void DocumentBuilder::finish(const QTextBlockFormat &format)
+{
+    // Tables still open are made as far as they go.
+    playBack();
+    if (tracks_.empty() && endedByPar_ && cursor_.block().length() <= 1) {
+        // The last \par ends the last paragraph; it opens no new one.
+        const QTextBlock previous = cursor_.block().previous();
+        QTextCursor prev(previous);
+        if (previous.isValid() && !prev.currentTable() && prev.currentFrame() == cursor_.currentFrame()) {
+            cursor_.deletePreviousChar();
+            return;
+        }
+    }
+    if (tracks_.empty() || !tracks_.back().rowEnded)
+        applyBlockFormat(format);
+}
+
+QTextImageFormat DocumentBuilder::lastImage() const
+{
+    if (lastImageCount_ != count_)
+        return {};
+    if (lastImageOp_ >= 0)
+        return recorded_[size_t(lastImageOp_)].format.toImageFormat();
+    QTextCursor c(doc_);
+    c.setPosition(lastImagePosition_);
+    c.setPosition(lastImagePosition_ + 1, QTextCursor::KeepAnchor);
+    return c.charFormat().toImageFormat();
+}
+
+void DocumentBuilder::setLastImage(const QTextImageFormat &format)
+{
+    if (lastImageCount_ != count_)
+        return;
+    if (lastImageOp_ >= 0) {
+        recorded_[size_t(lastImageOp_)].format = format;
+        return;
+    }
+    QTextCursor c(doc_);
+    c.setPosition(lastImagePosition_);
+    c.setPosition(lastImagePosition_ + 1, QTextCursor::KeepAnchor);
+    c.setCharFormat(format);
+}
+
+// ---- tables, as they are read
+
 void DocumentBuilder::place(int level)
 {
     level = qBound(0, level, kMaxTableDepth);
     // A finished row followed by shallower content ends its table. Content
     // that leaves the table in the middle of a row stays in the cell.
-    while (tables_.size() > level && tables_.last().rowEnded)
+    while (int(tracks_.size()) > level && tracks_.back().rowEnded)
         closeTable();
-    if (!tables_.isEmpty()) {
-        Table &t = tables_.last();
+    if (!tracks_.empty()) {
+        Track &t = tracks_.back();
         if (t.rowEnded) {
-            ++t.row;
-            if (t.row >= t.table->rows())
-                t.table->appendRows(1);
-            t.column = 0;
-            t.rowEnded = t.cellEnded = false;
-            cursor_ = t.table->cellAt(t.row, 0).lastCursorPosition();
-            knownBlockValid_ = false;
-        } else if (t.cellEnded) {
-            if (t.column + 1 < kMaxColumns) {
-                ++t.column;
-                if (t.column >= t.table->columns())
-                    t.table->appendColumns(1);
+            // With no cells left for another row, what follows comes after
+            // the table.
+            if (!nextRow(t)) {
+                closeTable();
+                return;
             }
+        } else if (t.cellEnded) {
+            nextColumn(t);
             t.cellEnded = false;
-            cursor_ = t.table->cellAt(t.row, t.column).lastCursorPosition();
-            knownBlockValid_ = false;
+            put(Op{Op::EnterCell, t.row, t.column, {}, {}});
         }
     }
-    while (tables_.size() < level)
+    while (int(tracks_.size()) < level && cellsLeft_ > 0)
         openTable();
 }
 
 void DocumentBuilder::openTable()
 {
+    --cellsLeft_;
+    shapes_.push_back(Shape{});
+    tracks_.push_back(Track{int(shapes_.size() - 1)});
+    put(Op{Op::OpenTable, tracks_.back().shape, 0, {}, {}});
+}
+
+void DocumentBuilder::closeTable()
+{
+    tracks_.pop_back();
+    put(Op{Op::CloseTable, 0, 0, {}, {}});
+    if (tracks_.empty())
+        playBack();
+}
+
+bool DocumentBuilder::nextRow(Track &t)
+{
+    Shape &shape = shapes_[size_t(t.shape)];
+    if (t.row + 1 >= shape.rows) {
+        if (cellsLeft_ < shape.columns)
+            return false;
+        ++shape.rows;
+        cellsLeft_ -= shape.columns;
+    }
+    ++t.row;
+    t.column = 0;
+    t.rowEnded = t.cellEnded = false;
+    put(Op{Op::EnterCell, t.row, 0, {}, {}});
+    return true;
+}
+
+// Moves to the next cell of the row, adding a column where the row is the
+// widest yet. False (the current cell stays) past the widest a table gets,
+// or with no cells left.
+bool DocumentBuilder::nextColumn(Track &t)
+{
+    Shape &shape = shapes_[size_t(t.shape)];
+    if (t.column + 1 >= kMaxColumns)
+        return false;
+    if (t.column + 1 >= shape.columns) {
+        if (cellsLeft_ < shape.rows)
+            return false;
+        ++shape.columns;
+        cellsLeft_ -= shape.rows;
+    }
+    ++t.column;
+    return true;
+}
+
+// ---- building
+
+void DocumentBuilder::put(Op &&op)
+{
+    if (op.kind == Op::Text || op.kind == Op::Image || op.kind == Op::EndParagraph || op.kind == Op::EndCell)
+        ++count_;
+    switch (op.kind) {
+    case Op::Text: case Op::Image:
+        blockHasContent_ = true;
+        break;
+    case Op::EndParagraph: case Op::OpenTable: case Op::EnterCell: case Op::CloseTable:
+        blockHasContent_ = false;
+        break;
+    default:
+        break;
+    }
+    if (tracks_.empty() && op.kind != Op::CloseTable && recorded_.empty()) {
+        run(op);
+        return;
+    }
+    if (op.kind == Op::Image)
+        lastImageOp_ = qsizetype(recorded_.size());
+    recorded_.push_back(std::move(op));
+}
+
+void DocumentBuilder::playBack()
+{
+    lastImageOp_ = -1;
+    for (Op &op : recorded_)
+        run(op);
+    recorded_.clear();
+    if (tracks_.empty())
+        shapes_.clear();
+}
+
+void DocumentBuilder::run(Op &op)
+{
+    switch (op.kind) {
+    case Op::Text:
+        cursor_.insertText(op.text, op.format.toCharFormat());
+        endedByPar_ = false;
+        break;
+    case Op::Image:
+        lastImagePosition_ = cursor_.position();
+        cursor_.insertImage(op.format.toImageFormat());
+        endedByPar_ = false;
+        break;
+    case Op::EndParagraph: {
+        applyBlockFormat(op.format.toBlockFormat());
+        QTextBlockFormat next = currentBlockFormat();
+        cursor_.insertBlock();
+        endedByPar_ = true;
+        knownFormat_ = next;
+        knownBlockValid_ = true;
+        // The new block copies the old one's format; a page break stays behind.
+        if (next.pageBreakPolicy() != QTextFormat::PageBreak_Auto) {
+            next.clearProperty(QTextFormat::PageBreakPolicy);
+            setCurrentBlockFormat(next);
+        }
+        break;
+    }
+    case Op::EndCell:
+        applyBlockFormat(op.format.toBlockFormat());
+        endedByPar_ = false;
+        break;
+    case Op::BreakPage: {
+        QTextBlockFormat next = currentBlockFormat();
+        next.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        setCurrentBlockFormat(next);
+        break;
+    }
+    case Op::OpenTable:
+        makeTable(shapes_[size_t(op.row)]);
+        break;
+    case Op::EnterCell:
+        cursor_ = made_.last()->cellAt(op.row, op.column).lastCursorPosition();
+        knownBlockValid_ = false;
+        break;
+    case Op::CloseTable:
+        cursor_ = made_.takeLast()->lastCursorPosition();
+        cursor_.movePosition(QTextCursor::NextBlock);
+        knownBlockValid_ = false;
+        break;
+    }
+}
+
+void DocumentBuilder::makeTable(const Shape &shape)
+{
     // The empty paragraph a \par left before the table is the table's own
     // place: dropping it keeps "text\par" + table the same as text, table.
-    if (cursor_.atBlockStart() && currentBlockEmpty()) {
+    if (cursor_.atBlockStart() && cursor_.block().length() <= 1) {
         const QTextBlock previous = cursor_.block().previous();
         if (previous.isValid()) {
             QTextCursor prev(previous);
@@ -75,18 +302,12 @@ void DocumentBuilder::openTable()
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     format.setCellSpacing(0);
     format.setCellPadding(3);
-    QTextTable *table = cursor_.insertTable(1, 1, format);
-    tables_.append(Table{table, 0, 0, false, false});
+    QTextTable *table = cursor_.insertTable(shape.rows, shape.columns, format);
+    made_.append(table);
     cursor_ = table->cellAt(0, 0).firstCursorPosition();
 }
 
-void DocumentBuilder::closeTable()
-{
-    const Table t = tables_.takeLast();
-    cursor_ = t.table->lastCursorPosition();
-    knownBlockValid_ = false;
-    cursor_.movePosition(QTextCursor::NextBlock);
-}
+// ---- paragraph formats
 
 QTextBlockFormat DocumentBuilder::currentBlockFormat() const
 {
@@ -118,81 +339,6 @@ void DocumentBuilder::applyBlockFormat(const QTextBlockFormat &format)
     } else if (current != format) {
         setCurrentBlockFormat(format);
     }
-}
-
-void DocumentBuilder::insertText(const QString &text, const QTextCharFormat &format, int level)
-{
-    place(level);
-    endedByPar_ = false;
-    cursor_.insertText(text, format);
-}
-
-int DocumentBuilder::insertImage(const QTextImageFormat &format, int level)
-{
-    place(level);
-    endedByPar_ = false;
-    const int position = cursor_.position();
-    cursor_.insertImage(format);
-    return position;
-}
-
-void DocumentBuilder::endParagraph(const QTextBlockFormat &format, int level)
-{
-    place(level);
-    applyBlockFormat(format);
-    QTextBlockFormat next = currentBlockFormat();
-    cursor_.insertBlock();
-    endedByPar_ = true;
-    knownFormat_ = next;
-    knownBlockValid_ = true;
-    // The new block copies the old one's format; a page break stays behind.
-    if (next.pageBreakPolicy() != QTextFormat::PageBreak_Auto) {
-        next.clearProperty(QTextFormat::PageBreakPolicy);
-        setCurrentBlockFormat(next);
-    }
-}
-
-void DocumentBuilder::breakPage(const QTextBlockFormat &format, int level)
-{
-    endParagraph(format, level);
-    QTextBlockFormat next = currentBlockFormat();
-    next.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    setCurrentBlockFormat(next);
-}
-
-void DocumentBuilder::endCell(const QTextBlockFormat &format, int level)
-{
-    level = qMax(1, level);
-    place(level);
-    applyBlockFormat(format);
-    tables_.last().cellEnded = true;
-    endedByPar_ = false;
-}
-
-void DocumentBuilder::endRow(int level)
-{
-    level = qBound(1, level, kMaxTableDepth);
-    while (tables_.size() > level && tables_.last().rowEnded)
-        closeTable();
-    if (tables_.size() != level)
-        return;  // a row end with no row: nothing to end
-    tables_.last().rowEnded = true;
-    tables_.last().cellEnded = false;
-}
-
-void DocumentBuilder::finish(const QTextBlockFormat &format)
-{
-    if (tables_.isEmpty() && endedByPar_ && currentBlockEmpty()) {
-        // The last \par ends the last paragraph; it opens no new one.
-        const QTextBlock previous = cursor_.block().previous();
-        QTextCursor prev(previous);
-        if (previous.isValid() && !prev.currentTable() && prev.currentFrame() == cursor_.currentFrame()) {
-            cursor_.deletePreviousChar();
-            return;
-        }
-    }
-    if (tables_.isEmpty() || !tables_.last().rowEnded)
-        applyBlockFormat(format);
 }
 
 } // namespace rtf

@@ -7,6 +7,8 @@
 #include <QTextCursor>
 #include <QTextImageFormat>
 
+#include <vector>
+
 class QTextDocument;
 class QTextTable;
 
@@ -16,20 +18,34 @@ namespace rtf {
 // meets them. "level" is how deep in tables the content sits (0 outside).
 // Tables are opened when content first asks for them and closed when content
 // at a shallower level follows a finished row.
+//
+// A table is built whole: while it is open, what goes into it is recorded
+// along with the table's shape (its rows and columns, nested tables too);
+// when it is closed, it is made at its final size and the recording is
+// played into it. Qt lays a table's grid out again each time rows or
+// columns are added, so a table grown row by row takes time in the square
+// of its cells.
+//
+// The cells of a document are bounded by a budget: content that would need
+// more cells goes into the current cell, or after the table.
 class DocumentBuilder
 {
 public:
     static constexpr int kMaxTableDepth = 16;
     static constexpr int kMaxColumns = 256;
 
-    explicit DocumentBuilder(QTextDocument *doc);
+    // Cells for a file of inputBytes: a cell takes at least five bytes of
+    // RTF ("\cell"), so only rows padded out to the widest row of their
+    // table (a row of 256 cells over rows of one) come near it.
+    static qint64 cellBudget(qint64 inputBytes) { return 16384 + inputBytes / 2; }
+
+    DocumentBuilder(QTextDocument *doc, qint64 cellBudget);
     ~DocumentBuilder();
     DocumentBuilder(const DocumentBuilder &) = delete;
     DocumentBuilder &operator=(const DocumentBuilder &) = delete;
 
     void insertText(const QString &text, const QTextCharFormat &format, int level);
-    // Returns the document position the picture went to.
-    int insertImage(const QTextImageFormat &format, int level);
+    void insertImage(const QTextImageFormat &format, int level);
     void endParagraph(const QTextBlockFormat &format, int level);
     void endCell(const QTextBlockFormat &format, int level);
     void endRow(int level);
@@ -37,30 +53,75 @@ public:
     void breakPage(const QTextBlockFormat &format, int level);
     void finish(const QTextBlockFormat &format);
 
-    int position() const { return cursor_.position(); }
-    bool currentBlockEmpty() const { return cursor_.block().length() <= 1; }
+    // How many things were put in so far: runs, pictures, ends of
+    // paragraphs and cells.
+    qint64 count() const { return count_; }
+    // The picture put in last; it can be changed while it is the last
+    // thing put in.
+    QTextImageFormat lastImage() const;
+    void setLastImage(const QTextImageFormat &format);
+
+    // Nothing was put into the current paragraph yet.
+    bool currentBlockEmpty() const { return !blockHasContent_; }
 
 private:
-    struct Table
+    // One step of building, done at once outside tables and recorded
+    // inside them.
+    struct Op
     {
-        QTextTable *table = nullptr;
+        enum Kind : quint8 { Text, Image, EndParagraph, EndCell, BreakPage, OpenTable, EnterCell, CloseTable };
+        Kind kind;
+        int row = 0;     // EnterCell; OpenTable: the table's shape
+        int column = 0;
+        QString text;
+        QTextFormat format;
+    };
+    // The size a table will have.
+    struct Shape
+    {
+        int rows = 1;
+        int columns = 1;
+    };
+    // Where content goes in an open table.
+    struct Track
+    {
+        int shape = 0;
         int row = 0;
         int column = 0;
         bool cellEnded = false;
         bool rowEnded = false;
     };
 
+    void put(Op &&op);
+    void run(Op &op);
+    void playBack();
+
     void place(int level);
     void openTable();
     void closeTable();
+    bool nextRow(Track &t);
+    bool nextColumn(Track &t);
+
+    void makeTable(const Shape &shape);
     void applyBlockFormat(const QTextBlockFormat &format);
     QTextBlockFormat currentBlockFormat() const;
     void setCurrentBlockFormat(const QTextBlockFormat &format);
 
     QTextDocument *doc_;
     QTextCursor cursor_;
-    QList<Table> tables_;
-    bool endedByPar_ = false;  // nothing since the last \par
+    qint64 cellsLeft_;        // of the budget: cells not yet given to a table
+    qint64 count_ = 0;
+    bool blockHasContent_ = false;
+
+    std::vector<Track> tracks_;     // the open tables, outermost first
+    std::vector<Shape> shapes_;     // of the tables being recorded, in the order they opened
+    std::vector<Op> recorded_;      // while a table is open
+    qsizetype lastImageOp_ = -1;    // in recorded_
+    int lastImagePosition_ = -1;    // in the document
+    qint64 lastImageCount_ = -1;
+
+    QList<QTextTable *> made_;      // tables being played into, outermost first
+    bool endedByPar_ = false;       // nothing since the last \par
     QTextBlockFormat knownFormat_;  // the format of the cursor's block, if valid
     bool knownBlockValid_ = false;
 };

@@ -212,7 +212,7 @@ void keepStorable(QString &text)
 } // namespace
 
 Reader::Reader(QByteArrayView bytes, QTextDocument *doc)
-    : tokens_(bytes), doc_(doc), builder_(doc)
+    : tokens_(bytes), doc_(doc), builder_(doc, DocumentBuilder::cellBudget(bytes.size()))
 {
     stack_.reserve(64);
     stack_.push_back(GroupState{});
@@ -404,9 +404,9 @@ void Reader::endPicture()
         format.setAnchor(true);
         format.setAnchorHref(links_.at(link));
     }
-    const int position = builder_.insertImage(format, level);
+    builder_.insertImage(format, level);
     if (inObject_ && objectPicture_ < 0)
-        objectPicture_ = position;
+        objectPicture_ = builder_.count();
     if (stack_.size() > 1 && stack_[stack_.size() - 2].destination == Destination::ShapeValue)
         shapePictured_ = true;
 }
@@ -418,22 +418,19 @@ void Reader::endObject(qint64 start, qint64 end)
 {
     flush();
     inObject_ = false;
-    const int position = objectPicture_;
+    const qint64 picture = objectPicture_;
     objectPicture_ = -1;
     // Only an object shown by its picture alone: text in its result would
     // be written twice, once in the object and once as text.
     const QByteArrayView input = tokens_.input();
-    if (position < 0 || position != objectStart_ || builder_.position() != position + 1 || start < 0
+    if (picture < 0 || picture != objectStart_ + 1 || builder_.count() != picture || start < 0
         || end >= input.size() || end < start)
         return;
-    QTextCursor cursor(doc_);
-    cursor.setPosition(position);
-    cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-    QTextImageFormat format = cursor.charFormat().toImageFormat();
+    QTextImageFormat format = builder_.lastImage();
     if (!format.isValid())
         return;
     picture::keepObject(doc_, &format, input.sliced(start, end - start + 1).toByteArray());
-    cursor.setCharFormat(format);
+    builder_.setLastImage(format);
 }
 
 // Words that open a destination. Returns false for any other word.
@@ -537,7 +534,7 @@ bool Reader::destinationWord(QByteArrayView name, int, bool)
             s.ownsObject = true;
             inObject_ = true;
             objectPicture_ = -1;
-            objectStart_ = builder_.position();
+            objectStart_ = builder_.count();
         }
         return true;
     case Word::ShpInst:

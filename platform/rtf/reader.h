@@ -102,8 +102,8 @@ private:
     bool paragraphStarted_ = false; // the current paragraph has content (or its label)
     bool inObject_ = false;         // inside an embedded object's group
     bool leftOut_ = false;          // a header, footer, footnote, comment or picture was left out
-    int objectPicture_ = -1;        // where its picture went, -1 for none yet
-    int objectStart_ = -1;          // where the document stood when it began
+    qint64 objectPicture_ = -1;     // the builder's count after its picture, -1 for none yet
+    qint64 objectStart_ = -1;       // the builder's count when it began
     QByteArray shapeProperty_;      // the \sn of the shape property being read
     bool shapePictured_ = false;    // the current shape's picture was read
     bool paragraphNumbered_ = false; // its label came from the list table

@@ -2,6 +2,7 @@
 // tables, links, pictures, and input that is cut short or hostile.
 #include "allocation_limit.h"
 #include "document_loader.h"
+#include "rtf/document_builder.h"
 #include "rtf_test_support.h"
 
 #include <QDir>
@@ -300,6 +301,9 @@ private Q_SLOTS:
         QTest::newRow("two tables")
             << QByteArray(R"({\rtf1\ansi\trowd\cellx1\pard\intbl a\cell\row\pard\par\trowd\cellx1\pard\intbl b\cell\row})")
             << u"a;b"_s << u"\na\n\nb\n"_s;
+        QTest::newRow("short rows padded")
+            << QByteArray(R"({\rtf1\ansi\trowd\pard\intbl a\cell b\cell c\cell\row\pard\intbl d\cell\row\pard\intbl e\cell f\cell\row})")
+            << u"a|b|c/d||/e|f|"_s << u"\na\nb\nc\nd\n\n\ne\nf\n\n"_s;
         QTest::newRow("nested")
             << QByteArray(R"({\rtf1\ansi\trowd\cellx4000\cellx8000\pard\intbl outer\par)"
                           R"(\pard\intbl\itap2 x\nestcell y\nestcell{\*\nesttableprops\trowd\cellx1\cellx2\nestrow}{\nonesttables\par})"
@@ -341,6 +345,30 @@ private Q_SLOTS:
             if (auto *t = qobject_cast<QTextTable *>(f))
                 tables << describe(t);
         QCOMPARE(tables.join(u';'), cells);
+    }
+
+    // Rows are padded to the widest row of their table, so a few bytes can
+    // ask for many cells: the cells of a document are bounded by its size,
+    // and what would need more goes after the table, all of its text kept.
+    void cellsBoundedBySize()
+    {
+        QByteArray rtf = "{\\rtf1\\ansi\\pard\\intbl " + QByteArray("x\\cell ").repeated(256) + "\\row\n";
+        for (int i = 0; i < 4000; ++i)
+            rtf += "\\pard\\intbl y" + QByteArray::number(i) + "\\cell\\row\n";
+        rtf += "\\pard after\\par}";
+        QTextDocument doc;
+        QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
+        qint64 cells = 0;
+        for (QTextFrame *f : doc.rootFrame()->childFrames())
+            if (auto *t = qobject_cast<QTextTable *>(f))
+                cells += qint64(t->rows()) * t->columns();
+        QVERIFY2(cells <= rtf::DocumentBuilder::cellBudget(rtf.size()), qPrintable(QString::number(cells)));
+        QVERIFY(cells >= 256);
+        const QString text = doc.toPlainText();
+        QCOMPARE(text.count(u'x'), 256);
+        for (int i : {0, 150, 3999})
+            QVERIFY2(text.contains(u"y%1\n"_s.arg(i)), qPrintable(QString::number(i)));
+        QVERIFY(text.endsWith(u"after"_s));
     }
 
     void hyperlinks()

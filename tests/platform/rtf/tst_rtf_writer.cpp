@@ -310,14 +310,25 @@ private Q_SLOTS:
 
     // An embedded object (here a spreadsheet) is shown by its result's
     // picture and written back whole: its data is not ours to drop.
+    void embeddedObjectsKeptWhole_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("in the body") << QByteArray("{\\rtf1\\ansi before ") << QByteArray(" after}");
+        QTest::newRow("in a table") << QByteArray("{\\rtf1\\ansi\\trowd\\cellx900\\cellx1800\\pard\\intbl before\\cell ")
+                                    << QByteArray("\\cell\\row\\pard after\\par}");
+    }
+
     void embeddedObjectsKeptWhole()
     {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
         const QByteArray object = "{\\object\\objemb\\objw2000\\objh1000{\\*\\objclass Excel.Sheet.8}"
                                   "{\\*\\objdata 01050000020000000b000000457863656c2e53686565742e3800}"
                                   "{\\result{\\pict\\wmetafile8\\picwgoal2000\\pichgoal1000 "
                                   + sampleWmf().toHex() + "}}}";
         QTextDocument doc;
-        QCOMPARE(rtf::read("{\\rtf1\\ansi before " + object + " after}", &doc).status, rtf::ReadResult::Ok);
+        QCOMPARE(rtf::read(before + object + after, &doc).status, rtf::ReadResult::Ok);
         const QList<QTextImageFormat> pics = rtftest::pictures(doc);
         QCOMPARE(pics.size(), 1);
         QCOMPARE(picture::object(doc, pics[0]), object);
