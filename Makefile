@@ -25,11 +25,13 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Benchmarks, as ratios within one run: the RTF engine (see bench/rtf) and
-# the time to the main window's first paint against a bare Qt window.
+# Benchmarks, as ratios within one run: the RTF engine (see bench/rtf),
+# the time to the main window's first paint against a bare Qt window, and
+# how long a save holds up the window against dd writing the same bytes.
 bench: build
 	@$(BUILD)/bench/rtf/rtf_bench $(BUILD)/bench/rtf/inputs
 	@python3 bench/startup/startup_bench.py $(BUILD)/app/petario $(BUILD)/bench/startup/bare_window
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/bench/save/save_bench $(BUILD)/bench/rtf/inputs $(BUILD)
 
 # The program, its help, desktop entry and icons (under /usr/local unless
 # PREFIX says otherwise), and a Debian package of the same.

@@ -1,6 +1,6 @@
 #include "qt_file_system.h"
 
-#include <QCryptographicHash>
+#include <QHashFunctions>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -92,9 +92,13 @@ int createTemporary(const QByteArray &target, QByteArray *name)
 
 } // namespace
 
+// Two 64-bit hashes of the content: telling a changed file from a touched
+// one needs no more, and it must not slow a save down.
 QByteArray contentHash(const QByteArray &bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    const size_t hashes[2] = {qHashBits(bytes.constData(), size_t(bytes.size()), 0x9e3779b9u),
+                              qHashBits(bytes.constData(), size_t(bytes.size()), 0x85ebca6bu)};
+    return QByteArray(reinterpret_cast<const char *>(hashes), sizeof hashes);
 }
 
 QString QtFileSystem::dir(const QString &path) const
@@ -231,9 +235,7 @@ FileStamp QtFileSystem::stamp(const QString &path, bool withHash) const
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return s;
-        QCryptographicHash hash(QCryptographicHash::Sha1);
-        hash.addData(&file);
-        s.hash = hash.result();
+        s.hash = contentHash(file.readAll());
     }
     return s;
 }

@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 #include <QTextCursor>
+#include <QTextTable>
 #include <QTextDocument>
 
 RichTextBox::RichTextBox(FileSystem &files, QWidget *parent)
@@ -75,21 +76,23 @@ bool RichTextBox::saveFile(const QString &path, QString *error, FileStamp *stamp
         FileStamp stamp;
         QString versionError;
     };
-    // The bytes are made here, from the document as it is now; writing and
-    // syncing them, the slow part, run on a worker while the window goes on.
-    const QByteArray bytes = rtf::write(*document());
+    // The bytes are the document as it is now; writing and syncing them run
+    // on a worker while the window goes on, typing included.
+    QByteArray bytes = buildRtf();
     const quint64 editsBefore = edits_;
     saving_ = true;
     QFutureWatcher<Outcome> watcher;
     QEventLoop wait;
     connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
     const VersionStore::Policy policy = VersionStore::configuredPolicy();
-    watcher.setFuture(QtConcurrent::run([files = &files_, versions = versions_, policy, path, bytes] {
+    watcher.setFuture(QtConcurrent::run([files = &files_, versions = versions_, policy, path,
+                                         bytes = std::move(bytes)]() mutable {
         Outcome o;
         // The version the save replaces; not keeping it never stops the save.
         if (versions)
             versions->keepBefore(path, bytes, &o.versionError);
         o.saved = files->writeFile(path, bytes, &o.error, &o.stamp);
+        bytes = QByteArray();  // a big page is let go of here, not in the window
         if (versions && o.saved)
             versions->thin(policy);
         return o;
@@ -110,6 +113,29 @@ bool RichTextBox::saveFile(const QString &path, QString *error, FileStamp *stamp
     if (edits_ == editsBefore)
         document()->setModified(false);
     return true;
+}
+
+QByteArray RichTextBox::buildRtf()
+{
+    QTextDocument *doc = document();
+    // A table brings its cell grid up to date when it is first asked after a
+    // change: ask here, where the document lives, not on the worker.
+    QList<QTextFrame *> frames{doc->rootFrame()};
+    while (!frames.isEmpty()) {
+        QTextFrame *frame = frames.takeLast();
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            table->cellAt(0, 0);
+        frames += frame->childFrames();
+    }
+    building_ = true;
+    QFutureWatcher<QByteArray> watcher;
+    QEventLoop wait;
+    connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([doc] { return rtf::write(*doc); }));
+    if (!watcher.isFinished())
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    building_ = false;
+    return watcher.result();
 }
 
 void RichTextBox::clearText()
@@ -184,11 +210,14 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
 // Drops and pastes from other programs, and copies to them.
 bool RichTextBox::canInsertFromMimeData(const QMimeData *source) const
 {
-    return clippings::canInsert(source);
+    // Nothing lands on the page while it is being read for a save.
+    return !building_ && clippings::canInsert(source);
 }
 
 void RichTextBox::insertFromMimeData(const QMimeData *source)
 {
+    if (building_)
+        return;
     clippings::insert(this, source);
 }
 

@@ -22,8 +22,13 @@ public:
     void clearText() override;
     void refresh() override;
     bool isModified() const override;
-    bool isSaving() const override { return saving_; }
+    bool isSaving() const override { return saving_ || building_; }
     void setModified(bool modified) override;
+
+    // The page as RTF, built on a worker: the window goes on painting and
+    // its timers run meanwhile, and input waits until the page is read (it
+    // is delivered right after), so the page can't change under the writer.
+    QByteArray buildRtf();
 
     // Where the previous content of a file a save replaces is kept; none
     // when not set.
@@ -57,5 +62,6 @@ private:
     FileSystem &files_;
     VersionStore *versions_ = nullptr;
     bool saving_ = false;
+    bool building_ = false;
     quint64 edits_ = 0;  // changes of the content, counted to tell what a save missed
 };

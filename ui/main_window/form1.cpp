@@ -607,6 +607,11 @@ void Form1::scheduleJournal()
 
 void Form1::keepJournal()
 {
+    if (busy()) {
+        // A save reads the page now; the copy follows when it is done.
+        journalPause_->start();
+        return;
+    }
     journalPause_->stop();
     journalLongest_->stop();
     if (!RichTextBox1->isModified()) {
@@ -620,7 +625,7 @@ void Form1::keepJournal()
     const QTextBlock first = RichTextBox1->document()->firstBlock();
     entry.firstLine = first.text().left(80).remove(QChar::ObjectReplacementCharacter).trimmed();
     entry.stamp = doc_.disk.value(entry.path);
-    journal_.keep(rtf::write(*RichTextBox1->document()), entry);
+    journal_.keep(RichTextBox1->buildRtf(), entry);
     journalHolds_ = true;
 }
 
