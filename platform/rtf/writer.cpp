@@ -125,17 +125,21 @@ Writer::Writer(const QTextDocument &doc) : doc_(doc)
 
 QByteArray Writer::write()
 {
-    // Japanese text comes out at about three bytes a character, and more.
-    out_.reserve(qMax<qsizetype>(1024, doc_.characterCount() * 4));
+    // Fonts and colours are numbered before the header that lists them is
+    // written: the body goes straight after it, never copied to make room.
+    for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next())
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
+            runInfo(it.fragment());
+    writeHeader();
     writeFrameContent(doc_.rootFrame(), 0);
     out_ += "}\n";
-    out_.prepend(header());
     return std::move(out_);
 }
 
-QByteArray Writer::header() const
+void Writer::writeHeader()
 {
-    QByteArray h = "{\\rtf1\\ansi\\ansicpg932\\deff0\\uc1\n{\\fonttbl";
+    QByteArray &h = out_;
+    h += "{\\rtf1\\ansi\\ansicpg932\\deff0\\uc1\n{\\fonttbl";
     for (qsizetype i = 0; i < fonts_.size(); ++i) {
         const QString &name = fonts_.at(i);
         appendNumber(h, "{\\f", i);
@@ -168,8 +172,15 @@ QByteArray Writer::header() const
         appendNumber(h, "\\blue", rgb & 0xff);
         h += ';';
     }
-    h += "}\n{\\*\\generator petario;}\\viewkind4\n";
-    return h;
+    h += "}\n{\\*\\generator petario;}";
+    const QString title = doc_.metaInformation(QTextDocument::DocumentTitle);
+    if (!title.isEmpty()) {
+        h += "{\\info{\\title ";
+        uc_ = 1;
+        writeText(title);
+        h += "}}";
+    }
+    h += "\\viewkind4\n";
 }
 
 int Writer::fontNumber(const QString &family)
@@ -424,13 +435,8 @@ const Writer::RunInfo &Writer::runInfo(const QTextFragment &fragment)
 void Writer::writeRuns(const QTextBlock &block)
 {
     QString link;  // the target of the field being written, if any
-    // One copy of the paragraph's text, sliced per run.
-    const QString blockText = block.text();
-    qsizetype offset = 0;  // of the fragment in the paragraph's text
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
-        const qsizetype at = offset;
-        offset += fragment.length();
         const RunInfo &info = runInfo(fragment);
         const QString &target = info.link;
         if (target != link) {
@@ -474,11 +480,23 @@ void Writer::writeRuns(const QTextBlock &block)
         }
         out_ += info.prefix;
         uc_ = 1;
-        writeText(QStringView(blockText).sliced(at, fragment.length()));
+        writeFragmentText(fragment);
         out_ += '}';
     }
     if (!link.isEmpty())
         out_ += "}}";
+}
+
+// A long run (a whole book in one paragraph) is escaped a slice at a time:
+// beside the RTF it makes, a save needs memory for one copy of the run's
+// text (QTextCursor could give slices without it, but placing one on a
+// paragraph copies the paragraph's text into its layout for good).
+void Writer::writeFragmentText(const QTextFragment &fragment)
+{
+    constexpr qsizetype kSlice = 1 << 16;
+    const QString text = fragment.text();
+    for (qsizetype at = 0; at < text.size(); at += kSlice)
+        writeText(QStringView(text).sliced(at, qMin(kSlice, text.size() - at)));
 }
 
 // "\uN" and its Shift-JIS fallback for one character, made once per

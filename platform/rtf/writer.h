@@ -20,9 +20,9 @@ class QColor;
 
 namespace rtf {
 
-// Writes a document as RTF. The body is written first, numbering fonts and
-// colours in the order they are first used; the header with both tables is
-// put in front at the end. The same document always gives the same bytes.
+// Writes a document as RTF. Fonts and colours are numbered in the order
+// they are first used, the header lists them, the body follows. The same
+// document always gives the same bytes.
 class Writer
 {
 public:
@@ -39,6 +39,7 @@ private:
     void writeRuns(const QTextBlock &block);
     void writeImage(const QTextImageFormat &format);
     void writeText(QStringView text);
+    void writeFragmentText(const QTextFragment &fragment);
     // What a run of one character format needs, looked up once per format.
     struct RunInfo
     {
@@ -50,7 +51,7 @@ private:
     QByteArray runPrefix(const QTextCharFormat &format);
     int fontNumber(const QString &family);
     int colorNumber(const QColor &color);
-    QByteArray header() const;
+    void writeHeader();
 
     const QTextDocument &doc_;
     QByteArray out_;

@@ -1,6 +1,7 @@
 // The RTF writer: what it writes reads back as the same document, the
 // same document always gives the same bytes, and a second round changes
 // nothing.
+#include "allocation_limit.h"
 #include "rtf_test_support.h"
 
 #include <QCryptographicHash>
@@ -86,7 +87,7 @@ void describeFrame(QTextFrame *frame, const QTextDocument &doc, QStringList *out
 // theirs, tables and the text in each cell, links, pictures' bytes.
 QStringList describe(const QTextDocument &doc)
 {
-    QStringList out;
+    QStringList out{u"title "_s + doc.metaInformation(QTextDocument::DocumentTitle)};
     describeFrame(doc.rootFrame(), doc, &out, QString());
     return out;
 }
@@ -102,6 +103,7 @@ QTextCharFormat run(const QString &family = u"Arial"_s, double size = 11)
 // A document with every feature the reader and writer handle.
 void buildFeatureDocument(QTextDocument *doc)
 {
+    doc->setMetaInformation(QTextDocument::DocumentTitle, u"切り抜き帳 {1}"_s);
     QTextCursor c(doc);
     QTextBlockFormat centred;
     centred.setAlignment(Qt::AlignHCenter);
@@ -272,6 +274,28 @@ private Q_SLOTS:
         QVERIFY(out.contains(R"(\fcharset128 \'82\'6c\'82\'72 \'96\'be\'92\'a9;)"));
         for (char c : out)
             QVERIFY2(uchar(c) < 0x80, "the writer emits 7-bit RTF only");
+    }
+
+    // A long paragraph is escaped a slice at a time: no allocation much
+    // bigger than the RTF written, however the text escapes.
+    void longParagraphWrittenInSlices()
+    {
+        if (!allocationlimit::available())
+            QSKIP("this build has an allocator of its own (a sanitizer)");
+        QTextDocument doc;
+        QString text;
+        for (int i = 0; i < 1 << 18; ++i)
+            text += u"word 語 "_s;  // 2 Mi characters, 3 MB of RTF
+        QTextCursor(&doc).insertText(text, run(u"ＭＳ 明朝"_s));
+        QByteArray out;
+        {
+            const allocationlimit::Scope limit(32 << 20);
+            out = rtf::write(doc);
+            QCOMPARE(allocationlimit::refused(), 0);
+        }
+        QTextDocument back;
+        QCOMPARE(rtf::read(out, &back).status, rtf::ReadResult::Ok);
+        QCOMPARE(back.toPlainText(), text);
     }
 
     void picturesKeepTheirBytes()
