@@ -7,6 +7,7 @@
 #include "twips.h"
 #include "version_store.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QKeyEvent>
@@ -25,6 +26,29 @@ RichTextBox::RichTextBox(FileSystem &files, QWidget *parent)
     connect(this, &QTextEdit::selectionChanged, this, &RichTextBox::selChange);
     connect(this, &QTextEdit::textChanged, this, &RichTextBox::selChange);
     connect(this, &QTextEdit::textChanged, this, [this] { ++edits_; });
+    installEventFilter(this);
+    viewport()->installEventFilter(this);
+}
+
+bool RichTextBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (building_) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            deferred_.append({watched, event->clone()});
+            return true;
+        default:
+            break;
+        }
+    }
+    return QTextEdit::eventFilter(watched, event);
 }
 
 Editor::Loaded RichTextBox::loadFile(const QString &path, QString *error, FileStamp *stamp)
@@ -135,6 +159,9 @@ QByteArray RichTextBox::buildRtf()
     if (!watcher.isFinished())
         wait.exec(QEventLoop::ExcludeUserInputEvents);
     building_ = false;
+    for (const auto &[target, event] : std::as_const(deferred_))
+        QCoreApplication::postEvent(target, event);
+    deferred_.clear();
     return watcher.result();
 }
 

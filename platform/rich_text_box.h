@@ -51,6 +51,7 @@ Q_SIGNALS:
     void versionNotKept(const QString &reason);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -63,5 +64,8 @@ private:
     VersionStore *versions_ = nullptr;
     bool saving_ = false;
     bool building_ = false;
+    // Input that arrived while the page was read (an input method's text
+    // comes outside the window system's input queue), given back after.
+    QList<QPair<QObject *, QEvent *>> deferred_;
     quint64 edits_ = 0;  // changes of the content, counted to tell what a save missed
 };

@@ -1,9 +1,12 @@
 #include "main_window_fakes.h"
 #include "qt_file_system.h"
 #include "rich_text_box.h"
+#include "rtf/rtf.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QInputMethodEvent>
+#include <QTextDocument>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +122,40 @@ private Q_SLOTS:
         QVERIFY(!files.written[0].contains(QLatin1String("two")));
         QVERIFY(files.written[1].contains(QLatin1String("one two")));
         QVERIFY(form.messages.shown.isEmpty());
+    }
+
+    // While the page is read for a save, input that comes outside the
+    // window system's queue (an input method's text) waits, and lands
+    // right after: the page never changes under the writer, and what is
+    // typed is neither lost nor taken for saved.
+    void inputMethodTextWaitsForTheRead()
+    {
+        QtFileSystem files;
+        RichTextBox editor(files);
+        editor.show();
+        QString page;
+        for (int i = 0; page.size() < 3000000; ++i)
+            page += QStringLiteral("切り抜き %1 行目、読みこみ中に入力が来る。\n").arg(i);
+        editor.setPlainText(page);
+        editor.moveCursor(QTextCursor::End);
+
+        bool duringTheRead = false;
+        QString seen;
+        QTimer::singleShot(0, &editor, [&] {
+            duringTheRead = editor.isSaving();
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("漢字"));
+            QCoreApplication::sendEvent(&editor, &commit);
+            seen = editor.toPlainText().right(4);
+        });
+        const QByteArray rtf = editor.buildRtf();
+        QVERIFY(duringTheRead);
+        QVERIFY(!seen.contains(QStringLiteral("漢字")));
+        QTRY_VERIFY(editor.toPlainText().endsWith(QStringLiteral("漢字")));
+        QTextDocument written;
+        rtf::read(rtf, &written);
+        QVERIFY(!written.toPlainText().contains(QStringLiteral("漢字")));
+        QVERIFY(written.toPlainText().startsWith(QStringLiteral("切り抜き 0 行目")));
     }
 };
 
