@@ -78,6 +78,7 @@ void DocumentBuilder::finish(const QTextBlockFormat &format)
 {
     // Tables still open are made as far as they go.
     playBack();
+    flushBatch();
     if (tracks_.empty() && endedByPar_ && cursor_.block().length() <= 1) {
         // The last \par ends the last paragraph; it opens no new one.
         const QTextBlock previous = cursor_.block().previous();
@@ -230,12 +231,43 @@ void DocumentBuilder::playBack()
         shapes_.clear();
 }
 
+// Paragraphs of one run each, all in the same formats (most of a plain
+// document), go into the document together: one insertText with paragraph
+// separators makes the same blocks as a run and a block end each, in half
+// the time.
+void DocumentBuilder::flushBatch()
+{
+    if (batch_.isEmpty())
+        return;
+    cursor_.insertText(batch_, batchFormat_);
+    batch_.resize(0);
+}
+
 void DocumentBuilder::run(Op &op)
 {
+    if (op.kind == Op::Text) {
+        const QTextCharFormat format = op.format.toCharFormat();
+        if (batch_.isEmpty() || format != batchFormat_) {
+            flushBatch();
+            batchFormat_ = format;
+        }
+        batch_ += op.text;
+        batchEndsRun_ = true;
+        endedByPar_ = false;
+        return;
+    }
+    if (op.kind == Op::EndParagraph && batchEndsRun_ && !knownFormat_.pageBreakPolicy() && knownBlockValid_
+        && op.format == knownFormat_) {
+        // The block keeps its format, and the next one copies it.
+        batch_ += QChar::ParagraphSeparator;
+        batchEndsRun_ = false;
+        endedByPar_ = true;
+        return;
+    }
+    batchEndsRun_ = false;
+    flushBatch();
     switch (op.kind) {
     case Op::Text:
-        cursor_.insertText(op.text, op.format.toCharFormat());
-        endedByPar_ = false;
         break;
     case Op::Image:
         lastImagePosition_ = cursor_.position();

@@ -94,6 +94,7 @@ private:
 
     void put(Op &&op);
     void run(Op &op);
+    void flushBatch();
     void playBack();
 
     void place(int level);
@@ -121,6 +122,9 @@ private:
     qint64 lastImageCount_ = -1;
 
     QList<QTextTable *> made_;      // tables being played into, outermost first
+    QString batch_;                 // runs and paragraph ends not yet put in
+    QTextCharFormat batchFormat_;
+    bool batchEndsRun_ = false;     // its last part is a run, not a paragraph end
     bool endedByPar_ = false;       // nothing since the last \par
     QTextBlockFormat knownFormat_;  // the format of the cursor's block, if valid
     bool knownBlockValid_ = false;
