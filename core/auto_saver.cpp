@@ -22,7 +22,7 @@ void AutoSaver::tick()
 {
     // A tick that arrives while a command or our own message box waits for
     // the user is dropped: the auto-saver never writes in the middle of one.
-    if (commands_.busy() || reporting_ || editor_.isSaving())
+    if (commands_.busy() || reporting_ || editor_.isSaving() || (heldOff_ && heldOff_()))
         return;
     if (doc_.sfile.isEmpty())
         return;

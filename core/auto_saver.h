@@ -25,6 +25,10 @@ public:
 
     // Where the auto-saver says, without a dialog, what it did not do.
     void setStatusLine(std::function<void(const QString &)> show) { status_ = std::move(show); }
+    // True while a command of the window (the font dialog, a message, any
+    // command that waits for the user) runs: ticks are dropped then, as
+    // during the file commands.
+    void setHeldOff(std::function<bool()> heldOff) { heldOff_ = std::move(heldOff); }
 
 private:
     void report(const QString &text);
@@ -35,6 +39,7 @@ private:
     MessageBox &messages_;
     const FileCommands &commands_;
     std::function<void(const QString &)> status_;
+    std::function<bool()> heldOff_;
     bool failing_ = false;     // the last auto-save failed and the user was told
     bool conflicting_ = false; // the file was changed elsewhere and the user was told
     bool reporting_ = false;

@@ -86,6 +86,47 @@ int px(int twips)
 
 } // namespace
 
+// The status bar's three panels side by side: the first at least its
+// width, taking what the indicators leave; what doesn't fit goes past the
+// right edge, as on a narrow window of the desktop's own status bars.
+class StatusPanels : public QWidget
+{
+public:
+    StatusPanels(int hintWidth, int indicatorWidth, QWidget *parent)
+        : QWidget(parent), hintWidth_(hintWidth), indicatorWidth_(indicatorWidth)
+    {
+        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setPanels(QWidget *hint, QWidget *caps, QWidget *insert)
+    {
+        panels_ = {hint, caps, insert};
+        layoutPanels();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        layoutPanels();
+    }
+
+private:
+    void layoutPanels()
+    {
+        if (panels_.size() != 3)
+            return;
+        const int first = qMax(hintWidth_, width() - 2 * indicatorWidth_);
+        panels_[0]->setGeometry(0, 0, first, height());
+        panels_[1]->setGeometry(first, 0, indicatorWidth_, height());
+        panels_[2]->setGeometry(first + indicatorWidth_, 0, indicatorWidth_, height());
+    }
+
+    int hintWidth_;
+    int indicatorWidth_;
+    QList<QWidget *> panels_;
+};
+
 // Calls back when Caps Lock may have changed: its key anywhere in the
 // program, or the program coming back to the front.
 class CapsLockWatch : public QObject
@@ -194,6 +235,7 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
     });
     connect(browser_, &FileBrowserPane::fileDoubleClicked, this, [this] { run(&FileCommands::openFromList); });
     autoSaver_.setStatusLine([this](const QString &text) { hint_->setText(text); });
+    autoSaver_.setHeldOff([this] { return waitingForUser_ > 0 || busy(); });
     commands_.setFinished([this] {
         documentFileChanged();
         if (!RichTextBox1->isModified())
@@ -254,7 +296,7 @@ void Form1::createMenus()
     add(mnu, "mnu_open", QStringLiteral("開く"), [this] { run(&FileCommands::open); });
     add(mnu, "mnu_save", QStringLiteral("保存"), [this] { run(&FileCommands::saveAs); });
     add(mnu, "mnu_save2", QStringLiteral("上書き保存"), [this] { run(&FileCommands::save); });
-    add(mnu, "mnu_versions", QStringLiteral("以前の版..."), [this] { whenIdle([this] { showVersions(); }); });
+    add(mnu, "mnu_versions", QStringLiteral("以前の版..."), [this] { whenIdle([this] { waitForUser([this] { showVersions(); }); }); });
     mnu->addSeparator()->setObjectName(QStringLiteral("sepa2"));
     add(mnu, "mnu_end", QStringLiteral("終了"), [this] { run(&FileCommands::exit); });
 
@@ -317,24 +359,24 @@ void Form1::createStatusBar()
         "QLabel { border: 1px solid; border-color: palette(mid) palette(light) palette(light) palette(mid);"
         " padding: 0px 2px; margin: 0px; }"));
 
-    auto panel = [this](const QString &text, int widthTwips) {
-        auto *label = new QLabel(text, StatusBar1);
-        if (widthTwips > 0) {
-            label->setFixedWidth(px(widthTwips));
-            label->setAlignment(Qt::AlignCenter);
-        }
+    // Panel 1 keeps at least its width and takes what the other two leave;
+    // in a narrow window those two go past the edge rather than cut it.
+    auto *row = new StatusPanels(px(hint_min_width), px(indicator_width), StatusBar1);
+    row->setObjectName(QStringLiteral("statusPanels"));
+    StatusBar1->addWidget(row, 1);
+    auto panel = [row](const QString &text) {
+        auto *label = new QLabel(text, row);
+        label->setAlignment(Qt::AlignCenter);
         return label;
     };
-    hint_ = panel(QString(), 0);
+    hint_ = panel(QString());
     hint_->setObjectName(QStringLiteral("hintPanel"));
-    hint_->setMinimumWidth(1);
-    StatusBar1->addWidget(hint_, 1);
-    caps_ = panel(QStringLiteral("CAPS"), 1440);
+    hint_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    caps_ = panel(QStringLiteral("CAPS"));
     caps_->setObjectName(QStringLiteral("capsPanel"));
-    StatusBar1->addPermanentWidget(caps_);
-    insert_ = panel(QStringLiteral("INS"), 1440);
+    insert_ = panel(QStringLiteral("INS"));
     insert_->setObjectName(QStringLiteral("insertPanel"));
-    StatusBar1->addPermanentWidget(insert_);
+    row->setPanels(hint_, caps_, insert_);
 
     // INS is lit while the Insert key has switched the editor to typing over.
     insert_->setEnabled(false);
@@ -555,7 +597,23 @@ void Form1::toolbarButtonClick(const QString &key)
         run(&FileCommands::exit);
 }
 
+// Runs a command of the window's own that waits for the user (a dialog, a
+// message): the auto-saver holds its ticks off meanwhile, as it does during
+// the file commands, so that no save and no failure message comes over it.
+template <typename Work>
+void Form1::waitForUser(Work work)
+{
+    ++waitingForUser_;
+    work();
+    --waitingForUser_;
+}
+
 void Form1::showManual()
+{
+    waitForUser([this] { showManualMessage(); });
+}
+
+void Form1::showManualMessage()
 {
     messages_.show(QStringLiteral("[ F1 ]キーを押すとヘルプが表示されますよ"), QStringLiteral("information"),
                    MessageBox::Information);
@@ -579,9 +637,10 @@ void Form1::font_select()
 {
     // Cancel changes nothing. Of the effects only underline is taken.
     QFont font;
-    if (!fonts_.chooseFont(&font))
-        return;
-    RichTextBox1->setDocumentFont(font);
+    bool chosen = false;
+    waitForUser([&] { chosen = fonts_.chooseFont(&font); });
+    if (chosen)
+        RichTextBox1->setDocumentFont(font);
 }
 
 void Form1::unload()
@@ -646,7 +705,7 @@ void Form1::offerRecovery()
         return;
     RecoveryDialog dialog(left, RecoveryJournal::defaultFolder(), this);
     connect(&dialog, &RecoveryDialog::restoreRequested, this, &Form1::recover);
-    dialog.exec();
+    waitForUser([&] { dialog.exec(); });
 }
 
 void Form1::recover(const RecoveryJournal::Entry &entry)
@@ -685,7 +744,7 @@ void Form1::showVersions()
     }
     VersionsDialog dialog(path, kept, this);
     connect(&dialog, &VersionsDialog::openRequested, this, [](const VersionStore::Version &v) { openVersion(v); });
-    dialog.exec();
+    waitForUser([&] { dialog.exec(); });
 }
 
 Form1 *Form1::openVersion(const VersionStore::Version &version)

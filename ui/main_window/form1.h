@@ -54,6 +54,8 @@ public:
     static constexpr int min_outer_height = 8000;
     static constexpr int toolbar_height = 420;
     static constexpr int status_height = 255;
+    static constexpr int hint_min_width = 6700;  // status panel 1, at least
+    static constexpr int indicator_width = 1440; // CAPS and INS
     static constexpr int controls_top = 480;
     static constexpr int left_width = 2655;
     static constexpr int drive_height = 300;
@@ -117,6 +119,7 @@ private:
     void keepMinimumSize();
     void watchHints(QWidget *widget, const QString &hint);
     void showManual();
+    void showManualMessage();
     void showSettings();
     void settingsApplied();
     void updateCapsLock();
@@ -124,6 +127,8 @@ private:
     void run(void (FileCommands::*command)());
     void whenIdle(std::function<void()> action);
     void runPending();
+    template <typename Work>
+    void waitForUser(Work work);
     void scheduleJournal();
     void keepJournal();
     void dropJournal();
@@ -164,6 +169,7 @@ private:
     QTimer *journalPause_ = nullptr;    // the user has paused typing
     QTimer *journalLongest_ = nullptr;  // the longest a change goes unkept
     bool journalHolds_ = false;
+    int waitingForUser_ = 0;  // commands of the window's own that wait for the user
     FileCommands commands_;
     AutoSaver autoSaver_;
 

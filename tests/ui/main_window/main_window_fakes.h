@@ -34,10 +34,13 @@ class FakeFontDialog : public FontDialog
 public:
     QList<QFont> answers;  // taken in order; Cancel when none left
     int asked = 0;
+    std::function<void()> whileShown;  // runs as if events arrived meanwhile
 
     bool chooseFont(QFont *font) override
     {
         ++asked;
+        if (whileShown)
+            whileShown();
         if (answers.isEmpty())
             return false;
         *font = answers.takeFirst();

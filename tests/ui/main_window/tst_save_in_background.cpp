@@ -157,6 +157,53 @@ private Q_SLOTS:
         QVERIFY(!written.toPlainText().contains(QStringLiteral("漢字")));
         QVERIFY(written.toPlainText().startsWith(QStringLiteral("切り抜き 0 行目")));
     }
+
+    // While a command waits for the user (the font dialog, the manual's
+    // message, the list of earlier versions), the auto-saver's ticks are
+    // dropped, as during the file commands; afterwards it goes on.
+    void noAutoSaveWhileTheUserIsAsked_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("フォント指定") << "font";
+        QTest::newRow("説明書") << "manual";
+        QTest::newRow("以前の版...") << "versions";
+    }
+
+    void noAutoSaveWhileTheUserIsAsked()
+    {
+        QFETCH(QString, command);
+        QtFileSystem files;
+        FakedForm1 form({}, &files);
+        const QString path = dir.filePath(command + QStringLiteral(".ssf"));
+        form.dialogs.saveAnswers << path;
+        form->commands().saveAs();
+        QTextCursor(form->editor()->document()).insertText(QStringLiteral("changed"));
+        const QByteArray before = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+
+        save_limit = 1;
+        bool savedMeanwhile = true;
+        auto meanwhile = [&] {
+            form->timer().setInterval(5);
+            QTest::qWait(150);
+            QFile f(path);
+            savedMeanwhile = !f.open(QIODevice::ReadOnly) || f.readAll() != before;
+        };
+        form.fonts.whileShown = meanwhile;
+        form.messages.whileShown = meanwhile;
+        if (command == QLatin1String("font"))
+            form->toolbarButtonClick(QStringLiteral("フォント指定"));
+        else if (command == QLatin1String("manual"))
+            form->findChild<QAction *>(QStringLiteral("mnu_manual"))->trigger();
+        else
+            form->findChild<QAction *>(QStringLiteral("mnu_versions"))->trigger();
+        QVERIFY(!savedMeanwhile);
+        QTRY_VERIFY(!form->editor()->isModified());  // the clock goes on after
+        form->timer().setInterval(0);
+        save_limit = default_save_limit;
+    }
 };
 
 QTEST_MAIN(TestSaveInBackground)
