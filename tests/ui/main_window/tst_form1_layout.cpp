@@ -148,6 +148,18 @@ private Q_SLOTS:
         // Lines wrap 25000 twips beyond the editor's visible width.
         QCOMPARE(form->editor()->lineWrapMode(), QTextEdit::FixedPixelWidth);
         QCOMPARE(form->editor()->lineWrapColumnOrWidth(), twipsToPixels(editor.width() + 25000));
+
+        // Status panel 1 keeps at least 6700 twips and takes what CAPS and
+        // INS (1440 each) leave; in a narrow window they go past the edge.
+        const QRect hint = twipsRect(form.form, form->hintPanel());
+        const QRect caps = twipsRect(form.form, form->capsPanel());
+        const QRect ins = twipsRect(form.form, form->insertPanel());
+        QVERIFY2(hint.width() >= 6700 - 15, qPrintable(QString::number(hint.width())));
+        QVERIFY(qAbs(caps.width() - 1440) <= 15 && qAbs(ins.width() - 1440) <= 15);
+        QVERIFY(qAbs(caps.left() - (hint.left() + hint.width())) <= 15);
+        QVERIFY(qAbs(ins.left() - (caps.left() + caps.width())) <= 15);
+        if (client.width() >= 6700 + 2 * 1440 + 60)
+            QVERIFY(qAbs(ins.left() + ins.width() - client.width()) <= 60);
     }
 
     void neverSmallerThanTheLeast_data()
