@@ -1,5 +1,6 @@
 // libFuzzer target for the RTF reader: any bytes must load without a crash,
-// a hang or runaway memory, and what was read must write out again.
+// a hang, undefined behaviour or runaway memory. (What the writer makes of
+// what was read is rtf_write_fuzzer's part.)
 #include "rtf/rtf.h"
 
 #include <QGuiApplication>
@@ -7,7 +8,6 @@
 #include <QTextDocument>
 
 #include <cstdint>
-#include <cstdlib>
 
 static void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
@@ -24,15 +24,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QTextDocument doc;
-    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const rtf::ReadResult result = rtf::read(bytes, &doc);
-    if (result.status == rtf::ReadResult::NotRtf)
-        return 0;
-    // The writer must cope with whatever the reader built, and its output
-    // must read back whole.
-    const QByteArray written = rtf::write(doc);
-    QTextDocument again;
-    if (rtf::read(written, &again).status != rtf::ReadResult::Ok)
-        abort();
+    rtf::read(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)), &doc);
     return 0;
 }

@@ -1,31 +1,45 @@
 #!/usr/bin/env bash
-# Runs the RTF reader's fuzz target: run.sh BUILD_DIR SECONDS [CORPUS_DIR]
-# Seeds: the real-world corpus (when present) and the reader's test fixtures.
-# Inputs that crash land in BUILD_DIR/crashes; keep each one as a regression
-# file in tests/platform/rtf/fuzz-regressions once the fault is fixed. Inputs
-# grown from corpus seeds carry others' text: minimise them (-minimize_crash=1)
-# or write an equivalent input before committing one.
+# Runs the RTF fuzz targets one after the other, each for half the time:
+#   run.sh BUILD_DIR SECONDS [TARGET...]
+# TARGET is rtf_read_fuzzer and/or rtf_write_fuzzer (both by default).
+#
+# Seeds: the documents fuzz/make_seeds.py makes, and the regression files
+# of tests/platform/rtf/fuzz-regressions. The dictionary is printed by
+# make_dict from the reader's own table of control words. What each target
+# finds worth keeping grows in BUILD_DIR/corpus-TARGET from run to run.
+# Inputs that crash land in BUILD_DIR/crashes; keep each one, minimised
+# (-minimize_crash=1), as a regression file once the fault is fixed.
 set -euo pipefail
 build=${1:?build dir}
 seconds=${2:-600}
+shift $(( $# >= 2 ? 2 : $# ))
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(rtf_read_fuzzer rtf_write_fuzzer)
 here=$(cd "$(dirname "$0")" && pwd)
-corpus_src=${3:-$here/../../shared/corpus/rtf}
+regressions=$here/../tests/platform/rtf/fuzz-regressions
 
-mkdir -p "$build/corpus" "$build/crashes" "$build/logs"
-if [ -d "$corpus_src" ]; then
-  cp -n "$corpus_src"/*.rtf "$build/corpus/" 2>/dev/null || true
-fi
-cp -n "$here"/../tests/platform/rtf/fuzz-regressions/* "$build/corpus/" 2>/dev/null || true
+mkdir -p "$build/seeds" "$build/crashes" "$build/logs"
+python3 "$here/make_seeds.py" "$build/seeds"
+"$build/make_dict" > "$build/rtf.dict"
 
-log="$build/logs/fuzz-$(date -u +%Y%m%dT%H%M%S).log"
-echo "fuzzing for ${seconds}s; log: $log"
-set +e
-nice -n 19 "$build/rtf_read_fuzzer" "$build/corpus" \
-  -dict="$here/rtf.dict" -max_len=262144 -timeout=20 -rss_limit_mb=2048 \
-  -max_total_time="$seconds" -artifact_prefix="$build/crashes/" -print_final_stats=1 \
-  >"$log" 2>&1
-status=$?
-set -e
-grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
+each=$(( seconds / ${#targets[@]} ))
+status=0
+for target in "${targets[@]}"; do
+  corpus=$build/corpus-$target
+  mkdir -p "$corpus"
+  log="$build/logs/$target-$(date -u +%Y%m%dT%H%M%S).log"
+  echo "$target: fuzzing for ${each}s; log: $log"
+  set +e
+  # Small inputs are fast ones; every part of the reader fits in a few KB.
+  nice -n 19 "$build/$target" "$corpus" "$build/seeds" "$regressions" \
+    -dict="$build/rtf.dict" -max_len=4096 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+    -max_total_time="$each" -artifact_prefix="$build/crashes/$target-" -print_final_stats=1 \
+    >"$log" 2>&1
+  rc=$?
+  set -e
+  [ $rc -eq 0 ] || status=$rc
+  grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)' "$log" || true
+  grep -E '^#[0-9]+ +DONE' "$log" | tail -1 || true
+done
 ls "$build/crashes" | sed 's/^/crash: /'
 exit $status

@@ -54,7 +54,11 @@ void FontTable::end()
 {
     if (!open_)
         return;
-    entry_.name = name_.take().trimmed();
+    // Control characters are no part of a name (and the writer leaves
+    // them out).
+    QString name = name_.take();
+    name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    entry_.name = name.trimmed();
     if (fonts_.size() < kMaxFonts || fonts_.contains(current_))
         fonts_.insert(current_, entry_);
     open_ = false;

@@ -1,5 +1,7 @@
 #include "reader.h"
 
+#include "control_words.h"
+
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -10,174 +12,10 @@ namespace rtf {
 
 namespace {
 
-enum class Word {
-    Unknown,
-    // document
-    Ansi, Mac, Pc, Pca, AnsiCpg, Deff,
-    // destinations
-    FontTbl, ColorTbl, Info, Title, SkipDestination, LeftOut, Pict, Field, FldInst, FldRslt, Upr, Ud,
-    BodyDestination, ListLabel, Object, Shp, ShpInst, ShpRslt, Sn, Sv, ListTbl, ListOverrideTbl, List, ListLevel, LevelText, ListOverride,
-    ListId, LevelNfc, LevelStartAt, LevelFollow, Ls, Ilvl,
-    // font and colour tables
-    F, FCharset, Cpg, Red, Green, Blue,
-    // characters
-    Plain, B, I, Ul, UlNone, UlDb, UlD, UlDash, UlDashD, UlDashDD, UlWave, UlTh, UlW,
-    Strike, Fs, Cf, Cb, Dbch, Hich, Ab, Ai, Afs, Highlight, Super, Sub, NoSuperSub, Up, Dn, V,
-    // paragraphs
-    Pard, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, InTbl, Itap, PageBb,
-    // structure
-    Par, Sect, Page, Line, Tab, Cell, NestCell, Row, NestRow,
-    // characters by name
-    Special, U, Uc,
-    // pictures
-    PngBlip, JpegBlip, WMetafile, EmfBlip, DiBitmap, OtherPicture,
-    PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
-};
-
-struct WordInfo
-{
-    Word word = Word::Unknown;
-    char16_t special = 0;
-};
-
-// The control words the reader knows, in an open-addressing table: a
-// document has a control word every few bytes, so the lookup is kept to a
-// short hash and a compare.
-class WordTable
-{
-public:
-    void insert(const char *name, WordInfo info)
-    {
-        const QByteArrayView key(name);
-        for (size_t i = hash(key);; i = (i + 1) % kSlots) {
-            if (slots_[i].length == 0) {
-                slots_[i] = Slot{name, quint8(key.size()), info};
-                return;
-            }
-        }
-    }
-
-    WordInfo value(QByteArrayView key) const
-    {
-        if (key.isEmpty())
-            return {};
-        for (size_t i = hash(key);; i = (i + 1) % kSlots) {
-            const Slot &slot = slots_[i];
-            if (slot.length == 0)
-                return {};
-            if (slot.length == key.size() && memcmp(slot.name, key.data(), size_t(key.size())) == 0)
-                return slot.info;
-        }
-    }
-
-private:
-    static constexpr size_t kSlots = 1024;  // well over twice the words known
-    struct Slot
-    {
-        const char *name = nullptr;
-        quint8 length = 0;
-        WordInfo info;
-    };
-    static size_t hash(QByteArrayView key)
-    {
-        quint32 h = 2166136261u;
-        for (char c : key)
-            h = (h ^ uchar(c)) * 16777619u;
-        return h % kSlots;
-    }
-    std::array<Slot, kSlots> slots_{};
-};
-
-const WordTable &words()
-{
-    static const WordTable table = [] {
-        WordTable t;
-        auto add = [&t](const char *name, Word w, char16_t special = 0) { t.insert(name, WordInfo{w, special}); };
-        add("ansi", Word::Ansi); add("mac", Word::Mac); add("pc", Word::Pc); add("pca", Word::Pca);
-        add("ansicpg", Word::AnsiCpg); add("deff", Word::Deff);
-        add("fonttbl", Word::FontTbl); add("colortbl", Word::ColorTbl);
-        add("info", Word::Info); add("title", Word::Title);
-        // Text the document has no place for: headers, footers, footnotes
-        // and comments.
-        for (const char *name : {"header", "headerl", "headerr", "headerf", "footer", "footerl",
-                                 "footerr", "footerf", "footnote", "annotation"})
-            add(name, Word::LeftOut);
-        for (const char *name : {"stylesheet", "atnid",
-                                 "atnauthor", "atndate", "atnparent", "atntime", "atrfstart", "atrfend",
-                                 "nonshppict", "objdata", "objclass", "objname", "objalias", "objsect",
-                                 "pn", "pntxta", "pntxtb", "xe", "tc", "txe", "rxe", "bkmkstart",
-                                 "bkmkend", "template", "revtbl",
-                                 "filetbl", "private", "nonesttables", "levelnumbers", "ftnsep", "ftnsepc", "aftnsep",
-                                 "aftnsepc", "ftncn", "aftncn", "do", "datafield", "shptxt",
-                                 "pgdsctbl", "mmath", "fchars", "lchars", "pict2", "comment",
-                                 "author", "subject", "keywords", "operator", "doccomm",
-                                 "company", "manager", "category", "hlinkbase", "rsidtbl", "generator",
-                                 "themedata", "colorschememapping", "datastore", "latentstyles",
-                                 "xmlnstbl", "listpicture", "falt", "panose", "fname", "userprops",
-                                 "docvar", "formfield", "picprop", "blipuid", "background", "listname",
-                                 "lfolevel", "liststylename", "NeXTGraphic"})
-            add(name, Word::SkipDestination);
-        add("pict", Word::Pict); add("field", Word::Field); add("fldinst", Word::FldInst);
-        add("fldrslt", Word::FldRslt); add("upr", Word::Upr); add("ud", Word::Ud);
-        for (const char *name : {"shppict", "result", "nesttableprops"})
-            add(name, Word::BodyDestination);
-        add("listtext", Word::ListLabel); add("pntext", Word::ListLabel);
-        add("shp", Word::Shp); add("shpinst", Word::ShpInst); add("shprslt", Word::ShpRslt);
-        add("sn", Word::Sn); add("sv", Word::Sv); add("object", Word::Object);
-        add("listtable", Word::ListTbl); add("listoverridetable", Word::ListOverrideTbl);
-        add("list", Word::List); add("listlevel", Word::ListLevel); add("leveltext", Word::LevelText);
-        add("listoverride", Word::ListOverride); add("listid", Word::ListId);
-        add("levelnfc", Word::LevelNfc); add("levelnfcn", Word::LevelNfc);
-        add("levelstartat", Word::LevelStartAt); add("levelfollow", Word::LevelFollow);
-        add("ls", Word::Ls); add("ilvl", Word::Ilvl);
-        add("f", Word::F); add("fcharset", Word::FCharset); add("cpg", Word::Cpg);
-        add("red", Word::Red); add("green", Word::Green); add("blue", Word::Blue);
-        add("plain", Word::Plain); add("b", Word::B); add("i", Word::I); add("ul", Word::Ul);
-        add("ulnone", Word::UlNone); add("uldb", Word::UlDb); add("uld", Word::UlD);
-        add("ulthd", Word::UlD); add("uldash", Word::UlDash); add("ulthdash", Word::UlDash);
-        add("ulldash", Word::UlDash); add("ulthldash", Word::UlDash); add("uldashd", Word::UlDashD);
-        add("ulthdashd", Word::UlDashD); add("uldashdd", Word::UlDashDD); add("ulthdashdd", Word::UlDashDD);
-        add("ulwave", Word::UlWave); add("ulhwave", Word::UlWave); add("ululdbwave", Word::UlWave);
-        add("ulth", Word::UlTh); add("ulw", Word::UlW);
-        add("strike", Word::Strike); add("striked", Word::Strike); add("fs", Word::Fs);
-        add("cf", Word::Cf); add("cb", Word::Cb); add("chcbpat", Word::Cb); add("highlight", Word::Highlight);
-        add("super", Word::Super); add("sub", Word::Sub); add("nosupersub", Word::NoSuperSub);
-        add("up", Word::Up); add("dn", Word::Dn); add("v", Word::V);
-        add("dbch", Word::Dbch); add("hich", Word::Hich); add("loch", Word::Hich);
-        add("ab", Word::Ab); add("ai", Word::Ai); add("afs", Word::Afs);
-        add("pard", Word::Pard); add("ql", Word::Ql); add("qr", Word::Qr); add("qc", Word::Qc);
-        add("qj", Word::Qj); add("qd", Word::Qj); add("li", Word::Li); add("lin", Word::Li);
-        add("ri", Word::Ri); add("rin", Word::Ri); add("fi", Word::Fi); add("sb", Word::Sb);
-        add("sa", Word::Sa); add("sl", Word::Sl); add("slmult", Word::SlMult); add("intbl", Word::InTbl);
-        add("itap", Word::Itap); add("pagebb", Word::PageBb);
-        add("par", Word::Par); add("sect", Word::Sect); add("column", Word::Par); add("page", Word::Page);
-        add("line", Word::Line); add("lbr", Word::Line); add("tab", Word::Tab);
-        add("cell", Word::Cell); add("nestcell", Word::NestCell); add("row", Word::Row);
-        add("nestrow", Word::NestRow);
-        add("emdash", Word::Special, 0x2014); add("endash", Word::Special, 0x2013);
-        add("bullet", Word::Special, 0x2022); add("lquote", Word::Special, 0x2018);
-        add("rquote", Word::Special, 0x2019); add("ldblquote", Word::Special, 0x201C);
-        add("rdblquote", Word::Special, 0x201D); add("emspace", Word::Special, 0x2003);
-        add("enspace", Word::Special, 0x2002); add("qmspace", Word::Special, 0x2005);
-        add("zwj", Word::Special, 0x200D); add("zwnj", Word::Special, 0x200C);
-        add("zwbo", Word::Special, 0x200B); add("zwnbo", Word::Special, 0xFEFF);
-        add("ltrmark", Word::Special, 0x200E); add("rtlmark", Word::Special, 0x200F);
-        add("u", Word::U); add("uc", Word::Uc);
-        add("pngblip", Word::PngBlip); add("jpegblip", Word::JpegBlip);
-        add("wmetafile", Word::WMetafile); add("emfblip", Word::EmfBlip);
-        add("dibitmap", Word::DiBitmap); add("wbitmap", Word::DiBitmap);
-        add("macpict", Word::OtherPicture); add("pmmetafile", Word::OtherPicture);
-        add("picw", Word::PicW); add("pich", Word::PicH); add("picwgoal", Word::PicWGoal);
-        add("pichgoal", Word::PicHGoal); add("picscalex", Word::PicScaleX); add("picscaley", Word::PicScaleY);
-        return t;
-    }();
-    return table;
-}
-
 constexpr int kMaxFields = 65536;
 constexpr int kMaxInstruction = 4096;
 
-bool on(const Token &t) { return !t.hasParam || t.param != 0; }
+bool on(const Token &t) { return ControlWord::on(t.hasParam, t.param); }
 
 // Leaves in text what a document can hold as characters. A surrogate
 // without its other half is no character: it shows as one that could not
@@ -436,7 +274,7 @@ void Reader::endObject(qint64 start, qint64 end)
 // Words that open a destination. Returns false for any other word.
 bool Reader::destinationWord(QByteArrayView name, int, bool)
 {
-    const WordInfo info = words().value(name);
+    const ControlWord info = rtf::controlWord(name);
     GroupState &s = state();
     switch (info.word) {
     case Word::FontTbl:
@@ -614,7 +452,8 @@ void Reader::controlWord(const Token &t)
         return;
     }
     charsMayHaveChanged_ = true;
-    const WordInfo info = words().value(t.name);
+    const ControlWord info = rtf::controlWord(t.name);
+    const int param = info.param(t.hasParam, t.param);
     if (skip_ > 0 && !starred) {
         // A control word in the fallback of \uN counts as one character;
         // paragraph and table structure is never part of a fallback.
@@ -659,13 +498,16 @@ void Reader::controlWord(const Token &t)
     const bool body = s.destination == Destination::Body;
     switch (info.word) {
     case Word::Unknown:
+    case Word::LevelIndent: case Word::Trowd: case Word::CellX: case Word::ClCbPat: case Word::ClBrdrT:
+    case Word::ClBrdrL: case Word::ClBrdrB: case Word::ClBrdrR: case Word::BrdrW: case Word::BrdrS:
+    case Word::BrdrNone:
         return;
     case Word::Ansi: if (documentCodePage_ == 0) documentCodePage_ = 1252; return;
     case Word::Mac: documentCodePage_ = 10000; return;
     case Word::Pc: documentCodePage_ = 437; return;
     case Word::Pca: documentCodePage_ = 850; return;
-    case Word::AnsiCpg: if (t.param > 0) documentCodePage_ = t.param; return;
-    case Word::Deff: defaultFont_ = t.param; return;
+    case Word::AnsiCpg: if (param > 0) documentCodePage_ = param; return;
+    case Word::Deff: defaultFont_ = param; return;
 
     case Word::FontTbl: case Word::ColorTbl: case Word::Info: case Word::Title: case Word::SkipDestination:
     case Word::LeftOut: case Word::Pict:
@@ -677,33 +519,33 @@ void Reader::controlWord(const Token &t)
         return;
     case Word::ListId:
         if (s.destination == Destination::ListOverrideTable)
-            lists_.setOverrideListId(t.param);
+            lists_.setOverrideListId(param);
         else if (s.destination == Destination::ListTable)
-            lists_.setListId(t.param);
+            lists_.setListId(param);
         return;
-    case Word::LevelNfc: if (s.destination == Destination::ListTable) lists_.setFormat(t.param); return;
-    case Word::LevelStartAt: if (s.destination == Destination::ListTable) lists_.setStartAt(t.param); return;
-    case Word::LevelFollow: if (s.destination == Destination::ListTable) lists_.setFollow(t.param); return;
+    case Word::LevelNfc: if (s.destination == Destination::ListTable) lists_.setFormat(param); return;
+    case Word::LevelStartAt: if (s.destination == Destination::ListTable) lists_.setStartAt(param); return;
+    case Word::LevelFollow: if (s.destination == Destination::ListTable) lists_.setFollow(param); return;
     case Word::Ls:
         if (s.destination == Destination::ListOverrideTable)
-            lists_.setOverrideNumber(t.param);
+            lists_.setOverrideNumber(param);
         else
-            p.list = t.param;
+            p.list = param;
         return;
-    case Word::Ilvl: p.listLevel = qBound(0, t.param, ListTable::kMaxLevels - 1); return;
+    case Word::Ilvl: p.listLevel = qBound(0, param, ListTable::kMaxLevels - 1); return;
 
     case Word::F:
         if (s.destination == Destination::FontTable) {
-            fonts_.begin(t.param, documentCodePage_);
+            fonts_.begin(param, documentCodePage_);
         } else {
-            c.font = t.param;
+            c.font = param;
         }
         return;
-    case Word::FCharset: fonts_.setCharset(t.param); return;
-    case Word::Cpg: fonts_.setCodePage(t.param); return;
-    case Word::Red: colors_.setRed(t.param); return;
-    case Word::Green: colors_.setGreen(t.param); return;
-    case Word::Blue: colors_.setBlue(t.param); return;
+    case Word::FCharset: fonts_.setCharset(param); return;
+    case Word::Cpg: fonts_.setCodePage(param); return;
+    case Word::Red: colors_.setRed(param); return;
+    case Word::Green: colors_.setGreen(param); return;
+    case Word::Blue: colors_.setBlue(param); return;
 
     case Word::Plain: {
         // What the group is (a link's text, a list label) is not formatting.
@@ -727,15 +569,15 @@ void Reader::controlWord(const Token &t)
     case Word::UlTh: c.underline = CharState::Thick; return;
     case Word::UlW: c.underline = CharState::Words; return;
     case Word::Strike: c.strike = on(t); return;
-    case Word::Fs: c.size = t.hasParam && t.param > 0 ? qMin(t.param, 3276) : 24; return;
-    case Word::Cf: c.foreground = t.param; return;
-    case Word::Cb: c.background = t.param; return;
-    case Word::Highlight: c.highlight = t.param; return;
+    case Word::Fs: c.size = param > 0 ? qMin(param, 3276) : 24; return;
+    case Word::Cf: c.foreground = param; return;
+    case Word::Cb: c.background = param; return;
+    case Word::Highlight: c.highlight = param; return;
     case Word::Super: c.vertical = CharState::Super; return;
     case Word::Sub: c.vertical = CharState::Sub; return;
     case Word::NoSuperSub: c.vertical = CharState::Baseline; return;
-    case Word::Up: c.vertical = t.param ? CharState::Super : CharState::Baseline; return;
-    case Word::Dn: c.vertical = t.param ? CharState::Sub : CharState::Baseline; return;
+    case Word::Up: c.vertical = param ? CharState::Super : CharState::Baseline; return;
+    case Word::Dn: c.vertical = param ? CharState::Sub : CharState::Baseline; return;
     case Word::V: c.hidden = on(t); return;
     // Some writers give East Asian text its bold, italic and size as the
     // associated properties of \dbch text.
@@ -743,7 +585,7 @@ void Reader::controlWord(const Token &t)
     case Word::Hich: c.doubleByte = 0; return;
     case Word::Ab: c.assocBold = on(t); return;
     case Word::Ai: c.assocItalic = on(t); return;
-    case Word::Afs: c.assocSize = t.hasParam && t.param > 0 ? qMin(t.param, 3276) : 0; return;
+    case Word::Afs: c.assocSize = param > 0 ? qMin(param, 3276) : 0; return;
 
     case Word::Pard: {
         const ParaState old = p;
@@ -758,16 +600,16 @@ void Reader::controlWord(const Token &t)
     case Word::Qr: p.align = ParaState::Right; return;
     case Word::Qc: p.align = ParaState::Center; return;
     case Word::Qj: p.align = ParaState::Justify; return;
-    case Word::Li: p.leftIndent = t.param; return;
-    case Word::Ri: p.rightIndent = t.param; return;
-    case Word::Fi: p.firstIndent = t.param; return;
-    case Word::Sb: p.spaceBefore = t.param; return;
-    case Word::Sa: p.spaceAfter = t.param; return;
-    case Word::Sl: p.lineSpacing = t.param; return;
-    case Word::SlMult: p.lineMultiple = t.param ? 1 : 0; return;
+    case Word::Li: p.leftIndent = param; return;
+    case Word::Ri: p.rightIndent = param; return;
+    case Word::Fi: p.firstIndent = param; return;
+    case Word::Sb: p.spaceBefore = param; return;
+    case Word::Sa: p.spaceAfter = param; return;
+    case Word::Sl: p.lineSpacing = param; return;
+    case Word::SlMult: p.lineMultiple = param ? 1 : 0; return;
     case Word::InTbl: p.inTable = on(t); return;
     case Word::Itap:
-        p.tableDepth = qBound(0, t.param, DocumentBuilder::kMaxTableDepth);
+        p.tableDepth = qBound(0, param, DocumentBuilder::kMaxTableDepth);
         if (p.tableDepth == 0)
             p.inTable = 0;
         else
@@ -816,12 +658,12 @@ void Reader::controlWord(const Token &t)
             builder_.endRow(qMax(1, p.tableDepth));
         return;
 
-    case Word::Special: appendBodyChar(info.special); return;
+    case Word::Special: appendBodyChar(info.character); return;
     case Word::U:
         if (t.hasParam)
             unicode(t.param);
         return;
-    case Word::Uc: s.uc = qBound(0, t.param, 16); return;
+    case Word::Uc: s.uc = qBound(0, param, 16); return;
 
     case Word::PngBlip: picture_.setFormat(PictureData::Png); return;
     case Word::JpegBlip: picture_.setFormat(PictureData::Jpeg); return;
@@ -829,12 +671,12 @@ void Reader::controlWord(const Token &t)
     case Word::EmfBlip: picture_.setFormat(PictureData::Emf); return;
     case Word::DiBitmap: picture_.setFormat(PictureData::Dib); return;
     case Word::OtherPicture: picture_.setFormat(PictureData::Unsupported); return;
-    case Word::PicW: picture_.setWidth(t.param); return;
-    case Word::PicH: picture_.setHeight(t.param); return;
-    case Word::PicWGoal: picture_.setGoalWidth(t.param); return;
-    case Word::PicHGoal: picture_.setGoalHeight(t.param); return;
-    case Word::PicScaleX: picture_.setScaleX(t.param); return;
-    case Word::PicScaleY: picture_.setScaleY(t.param); return;
+    case Word::PicW: picture_.setWidth(param); return;
+    case Word::PicH: picture_.setHeight(param); return;
+    case Word::PicWGoal: picture_.setGoalWidth(param); return;
+    case Word::PicHGoal: picture_.setGoalHeight(param); return;
+    case Word::PicScaleX: picture_.setScaleX(param); return;
+    case Word::PicScaleY: picture_.setScaleY(param); return;
     }
 }
 

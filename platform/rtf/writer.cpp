@@ -94,6 +94,48 @@ void appendNumber(QByteArray &out, const char *word, long long n)
     out.append(buf, formatNumber(buf, n));
 }
 
+// "\uN" and its Shift-JIS fallback for a character, with the \ucN count
+// of the fallback: Japanese text is mostly such escapes, so each is made
+// once, for all characters, the first time one is needed.
+struct Escape
+{
+    char bytes[22];
+    quint8 length = 0;
+    quint8 fallback = 1;
+};
+
+const std::array<Escape, 65536> &escapes()
+{
+    static const std::unique_ptr<std::array<Escape, 65536>> all = [] {
+        auto t = std::make_unique<std::array<Escape, 65536>>();
+        const auto &sjisOf = cp932Table();
+        static const char digits[] = "0123456789abcdef";
+        for (int u = 0; u < 65536; ++u) {
+            Escape &e = (*t)[size_t(u)];
+            const quint16 sjis = sjisOf[size_t(u)];
+            e.fallback = sjis > 0xff ? 2 : 1;
+            int k = 0;
+            e.bytes[k++] = '\\';
+            e.bytes[k++] = 'u';
+            k += formatNumber(e.bytes + k, qint16(u));
+            if (sjis == 0) {
+                e.bytes[k++] = '?';
+            } else {
+                for (int b = 0; b < e.fallback; ++b) {
+                    const uchar byte = uchar(b == 0 ? sjis & 0xff : sjis >> 8);
+                    e.bytes[k++] = '\\';
+                    e.bytes[k++] = '\'';
+                    e.bytes[k++] = digits[byte >> 4];
+                    e.bytes[k++] = digits[byte & 15];
+                }
+            }
+            e.length = quint8(k);
+        }
+        return t;
+    }();
+    return *all;
+}
+
 void appendHex(QByteArray &out, uchar b)
 {
     static const char digits[] = "0123456789abcdef";
@@ -499,40 +541,8 @@ void Writer::writeFragmentText(const QTextFragment &fragment)
         writeText(QStringView(text).sliced(at, qMin(kSlice, text.size() - at)));
 }
 
-// "\uN" and its Shift-JIS fallback for one character, made once per
-// character and then copied: Japanese text is mostly such escapes.
-const Writer::Escape &Writer::escapeFor(char16_t u, const std::array<quint16, 65536> &table)
-{
-    if (!escapes_)
-        escapes_ = std::make_unique<std::array<Escape, 65536>>();
-    Escape &e = (*escapes_)[u];
-    if (e.length)
-        return e;
-    static const char digits[] = "0123456789abcdef";
-    const quint16 sjis = table[u];
-    e.fallback = sjis > 0xff ? 2 : 1;
-    int k = 0;
-    e.bytes[k++] = '\\';
-    e.bytes[k++] = 'u';
-    k += formatNumber(e.bytes + k, qint16(u));
-    if (sjis == 0) {
-        e.bytes[k++] = '?';
-    } else {
-        for (int b = 0; b < e.fallback; ++b) {
-            const uchar byte = uchar(b == 0 ? sjis & 0xff : sjis >> 8);
-            e.bytes[k++] = '\\';
-            e.bytes[k++] = '\'';
-            e.bytes[k++] = digits[byte >> 4];
-            e.bytes[k++] = digits[byte & 15];
-        }
-    }
-    e.length = quint8(k);
-    return e;
-}
-
 void Writer::writeText(QStringView text)
 {
-    const auto &table = cp932Table();
     const qsizetype n = text.size();
     const char16_t *s = text.utf16();
     // Room for the worst case (every character a \ucN switch and an
@@ -564,7 +574,7 @@ void Writer::writeText(QStringView text)
         default: break;
         }
         // Anything else, control characters too, as \uN.
-        const Escape &e = escapeFor(u, table);
+        const Escape &e = escapes()[u];
         if (e.fallback != uc_) {
             const char uc[4] = {'\\', 'u', 'c', char('0' + e.fallback)};
             put(uc, 4);

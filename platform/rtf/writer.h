@@ -64,14 +64,6 @@ private:
     QHash<int, RunInfo> runs_;
     int uc_ = 1;
 
-    struct Escape
-    {
-        char bytes[22];
-        quint8 length = 0;
-        quint8 fallback = 1;
-    };
-    const Escape &escapeFor(char16_t u, const std::array<quint16, 65536> &table);
-    std::unique_ptr<std::array<Escape, 65536>> escapes_;
 };
 
 } // namespace rtf

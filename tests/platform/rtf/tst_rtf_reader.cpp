@@ -723,8 +723,13 @@ private Q_SLOTS:
         const rtf::ReadResult r = rtf::read(file.readAll(), &doc);
         if (r.status == rtf::ReadResult::NotRtf)
             return;
+        // As the writer's fuzzer checks: what is written reads back whole
+        // as the same text, and writing that again gives the same bytes.
+        const QByteArray written = rtf::write(doc);
         QTextDocument again;
-        QCOMPARE(rtf::read(rtf::write(doc), &again).status, rtf::ReadResult::Ok);
+        QCOMPARE(rtf::read(written, &again).status, rtf::ReadResult::Ok);
+        QCOMPARE(again.toPlainText(), doc.toPlainText());
+        QCOMPARE(rtf::write(again), written);
     }
 };
 
