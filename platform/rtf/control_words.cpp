@@ -111,7 +111,7 @@ const WordTable &table()
         destination("upr", Word::Upr); destination("ud", Word::Ud);
         for (const char *name : {"shppict", "result", "nesttableprops"})
             destination(name, Word::BodyDestination);
-        destination("listtext", Word::ListLabel); destination("pntext", Word::ListLabel);
+        destination("listtext", Word::ListText); destination("pntext", Word::PnText);
         destination("shp", Word::Shp); destination("shpinst", Word::ShpInst);
         destination("shprslt", Word::ShpRslt); destination("sn", Word::Sn); destination("sv", Word::Sv);
         destination("object", Word::Object);

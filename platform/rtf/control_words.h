@@ -13,7 +13,7 @@ enum class Word : quint8 {
     Ansi, Mac, Pc, Pca, AnsiCpg, Deff,
     // destinations
     FontTbl, ColorTbl, Info, Title, SkipDestination, LeftOut, Pict, Field, FldInst, FldRslt, Upr, Ud,
-    BodyDestination, ListLabel, Object, Shp, ShpInst, ShpRslt, Sn, Sv, ListTbl, ListOverrideTbl, List,
+    BodyDestination, ListText, PnText, Object, Shp, ShpInst, ShpRslt, Sn, Sv, ListTbl, ListOverrideTbl, List,
     ListLevel, LevelText, ListOverride,
     // lists
     ListId, LevelNfc, LevelStartAt, LevelFollow, LevelIndent, Ls, Ilvl,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "code_page.h"
+#include "group_state.h"
 #include "text_collector.h"
 
 #include <QByteArray>
@@ -108,7 +109,7 @@ class ListTable
 {
 public:
     static constexpr int kMaxLists = 1024;
-    static constexpr int kMaxLevels = 9;
+    static constexpr int kMaxLevels = kMaxListLevels;
     static constexpr int kMaxLevelText = 64;
     // Numbers count up to this and stay there; no number is spelt with
     // more than kMaxNumberLength characters, and no label is longer than

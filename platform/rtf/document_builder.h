@@ -1,5 +1,7 @@
 #pragma once
 
+#include "group_state.h"
+
 #include <QList>
 #include <QTextBlock>
 #include <QTextBlockFormat>
@@ -31,7 +33,7 @@ namespace rtf {
 class DocumentBuilder
 {
 public:
-    static constexpr int kMaxTableDepth = 16;
+    static constexpr int kMaxTableDepth = rtf::kMaxTableDepth;
     static constexpr int kMaxColumns = 256;
 
     // Cells for a file of inputBytes: a cell takes at least five bytes of

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "control_words.h"
+
 #include <QtGlobal>
 
 #include <cstring>
 
 namespace rtf {
+
+// How deep tables nest, and how many levels a list has, at most.
+constexpr int kMaxTableDepth = 16;
+constexpr int kMaxListLevels = 9;
 
 // Character properties of a group. Plain ints, no padding, so a state can be
 // compared and hashed as bytes (the builder caches one format per state).
@@ -97,5 +103,15 @@ struct GroupState
     qint64 start = 0;           // offset of the group's '{' 
     bool listLabel = false;  // \listtext or \pntext: its \pard keeps the table level
 };
+
+// What a character formatting word (\b, \fs24, \plain) does to a group's
+// characters; false for a word that is no such word. given is the word's
+// parameter as the file has it.
+bool applyCharacterWord(CharState &chars, const ControlWord &word, bool hasParam, int given);
+
+// What a paragraph formatting word (\pard, \qc, \li720, \intbl, \ls2) does
+// to a group's paragraph; false for a word that is no such word. A list
+// label's \pard keeps the paragraph's table level.
+bool applyParagraphWord(ParaState &para, const ControlWord &word, bool hasParam, int given, bool inListLabel);
 
 } // namespace rtf

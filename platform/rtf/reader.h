@@ -1,13 +1,16 @@
 #pragma once
 
+#include "body_text.h"
 #include "code_page.h"
+#include "destination_router.h"
 #include "destinations.h"
 #include "document_builder.h"
+#include "formats.h"
 #include "group_state.h"
 #include "rtf.h"
+#include "text_collector.h"
 #include "tokenizer.h"
 
-#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -17,10 +20,13 @@ class QTextDocument;
 
 namespace rtf {
 
-// Drives the stages: tokens from the tokenizer update an explicit stack of
-// group states; text goes to the destination of the innermost group; body
-// text is collected as raw bytes and decoded when the run ends, with the
-// code page of the run's font.
+// Drives the stages: the tokenizer's tokens update an explicit stack of
+// group states (control_words, group_state); destination words send a
+// group's text elsewhere (destination_router); text is collected as raw
+// bytes and decoded late, with the code page of its font (text_collector);
+// the tables of the header fill the destinations (destinations); runs and
+// paragraphs go to the document builder in the formats the states stand
+// for (formats, document_builder).
 class Reader
 {
 public:
@@ -34,11 +40,10 @@ private:
     struct Field
     {
         TextCollector instruction;
-        int link = -1;  // -2 until its result begins
+        int link = -2;  // -2 until its result begins, then a link or -1
     };
 
-    ReadResult recovered() const;
-    bool contentFollows(qint64 from);
+    // Tokens.
     void groupStart(qint64 offset);
     void groupEnd(qint64 offset);
     void controlWord(const Token &t);
@@ -47,25 +52,29 @@ private:
     void hexByte(uchar byte);
     void unicode(int value);
     void binary(QByteArrayView bytes);
+    bool skipFallback(Word word);
 
-    bool destinationWord(QByteArrayView name, int param, bool hasParam);
-    void appendBodyChar(char16_t unit);
-    void continueRun();
-    void appendBodyBytes(QByteArrayView bytes);
-    void flush();
-    void endFontEntry();
+    // Where the document ends.
+    ReadResult finish(qint64 offset, bool whole);
+    bool contentFollows(qint64 from);
+
+    // Destinations.
+    bool openDestination(Word word);
+    void collectBytes(QByteArrayView bytes);
+    void collectUnit(char16_t unit);
     void endPicture();
     void endObject(qint64 start, qint64 end);
-    void startParagraph();
-    void endParagraphContent();
-    void endLevelText();
-    int destinationCodePage(const CharState &chars) const;
-    QTextCharFormat charFormat(const CharState &chars);
-    QTextCharFormat lookUpCharFormat(const CharState &chars);
-    QTextBlockFormat blockFormat(const ParaState &para);
     int codePageOf(const CharState &chars) const;
+    int destinationCodePage(const CharState &chars) const;
+
+    // Body text.
+    void bodyWord(const ControlWord &word);
+    void appendBodyBytes(QByteArrayView bytes);
+    void appendBodyChar(char16_t unit);
+    void flush();
 
     GroupState &state() { return stack_.back(); }
+    const GroupState &outer() const { return stack_[stack_.size() - 2]; }
 
     Tokenizer tokens_;
     QTextDocument *doc_;
@@ -75,40 +84,29 @@ private:
     ColorTable colors_;
     PictureData picture_;
     ListTable lists_;
-    std::vector<GroupState> stack_;  // explicit, never recursion
     QList<Field> fields_;
     QStringList links_;
-    QHash<CharState, QTextCharFormat> charFormats_;
-    QHash<ParaState, QTextBlockFormat> blockFormats_;
-    CharState lastChars_;
-    QTextCharFormat lastFormat_;
-    bool lastFormatValid_ = false;
+    FormatMaker formats_{fonts_, colors_, links_};
+    std::vector<GroupState> stack_;  // explicit, never recursion
 
     int documentCodePage_ = 1252;
-    int defaultFont_ = 0;
     qint64 overflowDepth_ = 0; // groups opened past kMaxDepth
-    int skip_ = 0;              // fallback bytes still to skip after \uN
+    int skip_ = 0;              // fallback characters still to skip after \uN
     bool starred_ = false;      // the group started with \*
     bool groupJustOpened_ = false;
     qint64 strayBrace_ = -1;    // where a brace closed the document too early, -1 for none
     qint64 nextContent_ = -1;   // the content last found after such a brace
+    bool leftOut_ = false;      // a header, footer, footnote, comment or picture was left out
 
-    TextCollector body_{&decoder_};  // the current run
+    BodyText body_{builder_, formats_, lists_, &decoder_};
     TextCollector levelText_{&decoder_, ListTable::kMaxLevelText};
     TextCollector title_{&decoder_, kMaxTitle};
-    CharState pendingChars_;
-    bool charsMayHaveChanged_ = true;
-    int pendingCodePage_ = 1252;
-    bool paragraphStarted_ = false; // the current paragraph has content (or its label)
-    bool inObject_ = false;         // inside an embedded object's group
-    bool leftOut_ = false;          // a header, footer, footnote, comment or picture was left out
-    qint64 objectPicture_ = -1;     // the builder's count after its picture, -1 for none yet
-    qint64 objectStart_ = -1;       // the builder's count when it began
-    QByteArray shapeProperty_;      // the \sn of the shape property being read
-    bool shapePictured_ = false;    // the current shape's picture was read
-    bool paragraphNumbered_ = false; // its label came from the list table
-    QString labelText_;             // \listtext of the coming paragraph
-    QTextCharFormat labelFormat_;
+
+    bool inObject_ = false;          // inside an embedded object's group
+    qint64 objectPicture_ = -1;      // the builder's count after its picture, -1 for none yet
+    qint64 objectStart_ = -1;        // the builder's count when it began
+    QByteArray shapeProperty_;       // the \sn of the shape property being read
+    bool shapePictured_ = false;     // the current shape's picture was read
 };
 
 } // namespace rtf

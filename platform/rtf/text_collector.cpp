@@ -54,4 +54,28 @@ void TextCollector::clear()
     text_.resize(0);
 }
 
+void keepStorable(QString &text)
+{
+    QChar *d = text.data();
+    const qsizetype n = text.size();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        QChar c = d[i];
+        switch (c.unicode()) {
+        case 0x0000: case 0x000A: case 0x000D: case 0x2029: case 0xFDD0: case 0xFDD1: case 0xFFFC:
+            continue;
+        default:
+            break;
+        }
+        if (c.isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
+            d[kept++] = c;
+            c = d[++i];
+        } else if (c.isSurrogate()) {
+            c = QChar::ReplacementCharacter;
+        }
+        d[kept++] = c;
+    }
+    text.truncate(kept);
+}
+
 } // namespace rtf

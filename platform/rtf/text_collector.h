@@ -46,4 +46,12 @@ private:
     QString text_;       // decoded so far
 };
 
+// Leaves in text what a document can hold as characters. A surrogate
+// without its other half is no character: it shows as one that could not
+// be read. NUL and the characters that would be read as the document's own
+// structure (paragraph and frame marks, the stand-in for a picture) are
+// left out. Other control characters (a tab, a form feed) are text like any
+// other, and a save writes them back.
+void keepStorable(QString &text);
+
 } // namespace rtf

@@ -1,0 +1,54 @@
+#include "destination_router.h"
+
+namespace rtf {
+
+std::optional<Route> route(Word word, const GroupState &group, const RouteContext &context)
+{
+    using D = Destination;
+    using O = Opening;
+    const D here = group.destination;
+    const bool body = here == D::Body;
+    switch (word) {
+    case Word::FontTbl: return Route{D::FontTable};
+    case Word::ColorTbl: return Route{D::ColorTable};
+    case Word::Info: return Route{D::Info};
+    case Word::Title: return here == D::Info ? Route{D::Title, O::Title} : Route{D::Skip};
+    case Word::SkipDestination: return Route{D::Skip};
+    case Word::LeftOut: return Route{D::Skip, body ? O::LeftOut : O::Nothing};
+    case Word::Pict:
+        // A floating picture is a shape whose "pib" property holds it.
+        if (body || (here == D::ShapeValue && context.pictureProperty))
+            return Route{D::Picture, O::Picture};
+        return Route{D::Skip};
+    case Word::Field: return Route{here, O::Field};
+    case Word::FldInst: return Route{group.field >= 0 ? D::FieldInstruction : D::Skip};
+    case Word::FldRslt:
+        if (here == D::Skip)
+            return Route{D::Skip};
+        return Route{D::Body, group.field >= 0 ? O::FieldResult : O::Nothing};
+    case Word::Upr: return Route{D::Upr, O::Upr};
+    case Word::Ud: return Route{here == D::Upr ? group.uprOuter : here};
+    case Word::BodyDestination: return Route{here};
+    case Word::ListText: return Route{here, O::ListText};
+    case Word::PnText: return Route{here, O::PnText};
+    case Word::ListTbl: return Route{D::ListTable};
+    case Word::ListOverrideTbl: return Route{D::ListOverrideTable};
+    case Word::List: return here == D::ListTable ? Route{here, O::List} : Route{D::Skip};
+    case Word::ListLevel: return here == D::ListTable ? Route{here, O::ListLevel} : Route{D::Skip};
+    case Word::LevelText: return here == D::ListTable ? Route{D::LevelText, O::LevelText} : Route{D::Skip};
+    case Word::ListOverride:
+        return here == D::ListOverrideTable ? Route{here, O::ListOverride} : Route{D::Skip};
+    case Word::Shp: return Route{here, O::Shape};
+    case Word::ShpInst: return Route{body ? D::Shape : D::Skip};
+    case Word::ShpRslt:
+        // What a reader shows for a shape it can't draw: not needed when
+        // the shape's own picture was read.
+        return Route{context.shapePictured || !body ? D::Skip : here};
+    case Word::Sn: return here == D::Shape ? Route{D::ShapeName, O::ShapeName} : Route{D::Skip};
+    case Word::Sv: return Route{here == D::Shape ? D::ShapeValue : D::Skip};
+    case Word::Object: return Route{here, body && !context.inObject ? O::Object : O::Nothing};
+    default: return std::nullopt;
+    }
+}
+
+} // namespace rtf
