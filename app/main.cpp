@@ -19,6 +19,8 @@ int main(int argc, char *argv[])
     }
 #endif
     QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("petario"));
+    QCoreApplication::setApplicationName(QStringLiteral("petario"));
     // The standard dialogs and buttons speak the user's language where Qt has it.
     QTranslator qtTexts;
     if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -28,7 +30,16 @@ int main(int argc, char *argv[])
     auto *window = new Form1;
     installFirstPaintProbe(window);
     window->show();
-    // Pages a crash or a kill left unsaved are offered back once the window is up.
-    QTimer::singleShot(0, window, &Form1::offerRecovery);
+    // Pages a crash or a kill left unsaved are offered back once the window
+    // is up; then the file given (petario FILE, as a file manager starts
+    // it), or else the last document.
+    const QStringList files = app.arguments().mid(1);
+    QTimer::singleShot(0, window, [window, files] {
+        window->offerRecovery();
+        if (!files.isEmpty())
+            window->openFile(files.first());
+        else
+            window->reopenLastDocument();
+    });
     return app.exec();
 }

@@ -18,6 +18,9 @@ struct Document
     // The files this document was read from or written to, as they were
     // then: a write checks first that nobody else has changed them since.
     QHash<QString, FileStamp> disk;
+    // The file an imported page was read from ("" for any other page): the
+    // page is a copy of it, never written back there.
+    QString imported;
 };
 
 // The auto-save limit in timer ticks, one value for the whole program.

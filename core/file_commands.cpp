@@ -118,6 +118,7 @@ void FileCommands::load(QString path, const Document &before)
         doc_.text_change = 0;
         doc_.disk.clear();
         doc_.disk.insert(path, stamp);
+        doc_.imported.clear();
         break;
     case Editor::Loaded::Imported:
     case Editor::Loaded::Damaged:
@@ -125,6 +126,7 @@ void FileCommands::load(QString path, const Document &before)
         doc_.sfile.clear();
         doc_.text_change = 0;
         doc_.disk.clear();
+        doc_.imported = path;
         if (loaded == Editor::Loaded::Damaged)
             s_.messages.show(damagedText(path, error), caution, MessageBox::Warning);
         break;
@@ -133,6 +135,7 @@ void FileCommands::load(QString path, const Document &before)
         doc_.sfile = before.sfile;
         doc_.text_change = before.text_change;
         doc_.disk = before.disk;
+        doc_.imported = before.imported;
         s_.messages.show(loadFailedText(path, error), caution, MessageBox::Warning);
         break;
     }
@@ -165,6 +168,7 @@ bool FileCommands::write(const QString &path)
         // Typing while the file was written is not in it.
         doc_.text_change = s_.editor.isModified() ? 1 : 0;
         doc_.disk.insert(path, stamp);
+        doc_.imported.clear();
         return true;
     }
     s_.browser.refresh();
@@ -183,6 +187,7 @@ void FileCommands::newDocument()
     doc_.sfile.clear();
     doc_.ofile.clear();
     doc_.disk.clear();
+    doc_.imported.clear();
 }
 
 void FileCommands::open()
@@ -194,12 +199,27 @@ void FileCommands::open()
     doc_.ofile = s_.dialogs.showOpen(filter);
     if (doc_.ofile.isEmpty())
         return;
-    if (!openAnyway(doc_.ofile)) {
+    openChosen(doc_.ofile, before);
+}
+
+void FileCommands::openFile(const QString &path)
+{
+    CommandScope scope(*this);
+    if (!confirm(QStringLiteral("データが変更されていますけど、それでも開きますか？")))
+        return;
+    const Document before = doc_;
+    doc_.ofile = path;
+    openChosen(path, before);
+}
+
+void FileCommands::openChosen(const QString &path, const Document &before)
+{
+    if (!openAnyway(path)) {
         doc_ = before;
         return;
     }
-    doc_.sfile = doc_.ofile;
-    load(doc_.ofile, before);
+    doc_.sfile = path;
+    load(path, before);
 }
 
 void FileCommands::openFromList()
@@ -247,6 +267,7 @@ bool FileCommands::recover(const QByteArray &bytes, const QString &path, const F
     doc_.sfile = path;
     doc_.text_change = 1;
     doc_.disk.clear();
+    doc_.imported.clear();
     if (!path.isEmpty() && stamp.exists)
         doc_.disk.insert(path, stamp);
     s_.editor.setModified(true);
@@ -265,6 +286,7 @@ bool FileCommands::showUntitled(const QByteArray &bytes)
     doc_.sfile.clear();
     doc_.text_change = 0;
     doc_.disk.clear();
+    doc_.imported.clear();
     return true;
 }
 

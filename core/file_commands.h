@@ -39,6 +39,9 @@ public:
 
     void newDocument();
     void open();
+    // Open of a path given by the desktop (a file argument, a drop, the
+    // recent files): asks, then reads, as Open does after its dialog.
+    void openFile(const QString &path);
     void openFromList();
     void saveAs();
     void save();
@@ -67,6 +70,7 @@ private:
 
     bool confirm(const QString &text);
     bool openAnyway(const QString &path);
+    void openChosen(const QString &path, const Document &before);
     void load(QString path, const Document &before);  // path by value: the record changes
     bool writeChecked(const QString &path);
     bool write(const QString &path);

@@ -231,6 +231,12 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Ctrl+Y redoes, as the help says, beside the desktop's Ctrl+Shift+Z.
+    if (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier && !isReadOnly()) {
+        redo();
+        event->accept();
+        return;
+    }
     QTextEdit::keyPressEvent(event);
 }
 

@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-const QStringList FileBrowserPane::patterns = QStringLiteral("*.ssf;*.txt;*.doc;*.htm;*.html")
+const QStringList FileBrowserPane::patterns = QStringLiteral("*.ssf;*.rtf;*.txt;*.doc;*.htm;*.html")
                                                   .split(QLatin1Char(';'));
 
 namespace {
@@ -169,6 +169,7 @@ FileBrowserPane::FileBrowserPane(QWidget *parent, FolderCheck canList)
     File1->setModel(fileOrder_);
     File1->setSelectionMode(QAbstractItemView::SingleSelection);
     File1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(fileModel_, &QFileSystemModel::directoryLoaded, this, [this] { selectCurrentFile(); });
     connect(File1, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             Q_EMIT fileDoubleClicked();
@@ -182,6 +183,22 @@ FileBrowserPane::FileBrowserPane(QWidget *parent, FolderCheck canList)
     reloadDrives(false);
     if (const int drive = driveIndexFor(folder_); drive >= 0)
         lastFolder_[drives_[drive].root] = folder_;
+}
+
+void FileBrowserPane::setCurrentFile(const QString &path)
+{
+    currentFile_ = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    selectCurrentFile();
+}
+
+// The open document is highlighted in the file list when its folder is shown.
+void FileBrowserPane::selectCurrentFile()
+{
+    if (currentFile_.isEmpty() || QFileInfo(currentFile_).absolutePath() != folder_)
+        return;
+    const QModelIndex index = fileOrder_->mapFromSource(fileModel_->index(currentFile_));
+    if (index.isValid() && File1->currentIndex() != index)
+        File1->setCurrentIndex(index);
 }
 
 QString FileBrowserPane::folderPath() const
@@ -233,6 +250,7 @@ bool FileBrowserPane::setFolder(const QString &path)
     fileModel_->setRootPath(clean);
     File1->setRootIndex(fileOrder_->mapFromSource(fileModel_->index(clean)));
     File1->setCurrentIndex(QModelIndex());
+    selectCurrentFile();
 
     const int drive = driveIndexFor(clean);
     if (drive >= 0) {

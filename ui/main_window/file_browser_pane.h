@@ -60,6 +60,9 @@ public:
     QString fileName() const override;
     void refresh() override;
 
+    // The open document, highlighted in the file list when its folder is shown.
+    void setCurrentFile(const QString &path);
+
     // Shows path in the folder list and its files in the file list. A
     // folder that can't be listed leaves both as they were: false.
     bool setFolder(const QString &path);
@@ -78,6 +81,7 @@ protected:
 
 private:
     void keepFolderInView();
+    void selectCurrentFile();
     void onFolderActivated(const QModelIndex &index);
     int driveIndexFor(const QString &path) const;
 
@@ -91,6 +95,7 @@ private:
     QList<Drive> drives_;
     QHash<QString, QString> lastFolder_;  // drive root -> last folder shown there
     QString folder_;
+    QString currentFile_;
     bool moving_ = false;
     bool inView_ = false;  // the folder list follows the shown folder while it loads  // the pane itself is moving the folder list
 };

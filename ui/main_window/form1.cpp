@@ -31,9 +31,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -178,7 +180,7 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
 
     setObjectName(QStringLiteral("Form1"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("ペタリオ"));
+    setWindowTitle(QStringLiteral("無題[*] — ペタリオ"));
     setWindowIcon(dialog_look::programIcon());
     Timer1.setObjectName(QStringLiteral("Timer1"));
     client_->setObjectName(QStringLiteral("client"));
@@ -231,12 +233,14 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
         autoSaver_.tick();
         if (!RichTextBox1->isModified())
             dropJournal();
+        setWindowModified(RichTextBox1->isModified());
         runPending();
     });
     connect(browser_, &FileBrowserPane::fileDoubleClicked, this, [this] { run(&FileCommands::openFromList); });
     autoSaver_.setStatusLine([this](const QString &text) { hint_->setText(text); });
     autoSaver_.setHeldOff([this] { return waitingForUser_ > 0 || busy(); });
     commands_.setFinished([this] {
+        updateTitle();
         documentFileChanged();
         if (!RichTextBox1->isModified())
             dropJournal();
@@ -252,7 +256,10 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
     journalLongest_->setInterval(30000);
     connect(journalPause_, &QTimer::timeout, this, [this] { keepJournal(); });
     connect(journalLongest_, &QTimer::timeout, this, [this] { keepJournal(); });
-    connect(RichTextBox1, &QTextEdit::textChanged, this, [this] { scheduleJournal(); });
+    connect(RichTextBox1, &QTextEdit::textChanged, this, [this] {
+        scheduleJournal();
+        setWindowModified(RichTextBox1->isModified());
+    });
     RichTextBox1->setVersionStore(&versions_);
     connect(RichTextBox1, &RichTextBox::versionNotKept, this, [this](const QString &reason) {
         if (versionFailureTold_)
@@ -293,12 +300,30 @@ void Form1::createMenus()
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    add(mnu, "mnu_open", QStringLiteral("開く"), [this] { run(&FileCommands::open); });
-    add(mnu, "mnu_save", QStringLiteral("保存"), [this] { run(&FileCommands::saveAs); });
-    add(mnu, "mnu_save2", QStringLiteral("上書き保存"), [this] { run(&FileCommands::save); });
+    QAction *open = add(mnu, "mnu_open", QStringLiteral("開く"), [this] { run(&FileCommands::open); });
+    QAction *saveAs = add(mnu, "mnu_save", QStringLiteral("保存"), [this] { run(&FileCommands::saveAs); });
+    QAction *save = add(mnu, "mnu_save2", QStringLiteral("上書き保存"), [this] { run(&FileCommands::save); });
+    // Ctrl+S saves a page that has no file yet under a name, as editors do;
+    // the menu item itself keeps asking for a name first.
+    save->installEventFilter(this);
+    saveAction_ = save;
+    open->setShortcut(QKeySequence::Open);
+    saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    save->setShortcut(QKeySequence::Save);
+    recentMenu_ = mnu->addMenu(QStringLiteral("最近使ったファイル"));
+    recentMenu_->setObjectName(QStringLiteral("mnu_recent"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
+    fillRecentMenu();
     add(mnu, "mnu_versions", QStringLiteral("以前の版..."), [this] { whenIdle([this] { waitForUser([this] { showVersions(); }); }); });
     mnu->addSeparator()->setObjectName(QStringLiteral("sepa2"));
-    add(mnu, "mnu_end", QStringLiteral("終了"), [this] { run(&FileCommands::exit); });
+    QAction *end = add(mnu, "mnu_end", QStringLiteral("終了"), [this] { run(&FileCommands::exit); });
+    end->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // New has only its toolbar button; its key works from anywhere in the window.
+    auto *newPage = new QAction(this);
+    newPage->setObjectName(QStringLiteral("newShortcut"));
+    newPage->setShortcut(QKeySequence::New);
+    connect(newPage, &QAction::triggered, this, [this] { run(&FileCommands::newDocument); });
+    addAction(newPage);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ"));
     help->setObjectName(QStringLiteral("mnu_help"));
@@ -558,6 +583,10 @@ void Form1::changeEvent(QEvent *event)
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == saveAction_ && event->type() == QEvent::Shortcut && doc_.ofile.isEmpty()) {
+        run(&FileCommands::saveAs);
+        return true;
+    }
     switch (event->type()) {
     case QEvent::Resize:
         if (watched == client_)
@@ -758,6 +787,77 @@ Form1 *Form1::openVersion(const VersionStore::Version &version)
     return window;
 }
 
+// The title names the document: its file, 無題 for a page without one, or
+// the file an imported page is a copy of; [*] marks unsaved changes.
+void Form1::updateTitle()
+{
+    const QString path = !doc_.ofile.isEmpty() ? doc_.ofile : doc_.sfile;
+    QString name;
+    if (!path.isEmpty())
+        name = QFileInfo(path).fileName();
+    else if (!doc_.imported.isEmpty())
+        name = QStringLiteral("%1（読み込み）").arg(QFileInfo(doc_.imported).fileName());
+    else
+        name = QStringLiteral("無題");
+    setWindowTitle(name + QStringLiteral("[*] — ペタリオ"));
+    setWindowModified(RichTextBox1->isModified());
+    browser_->setCurrentFile(path);
+    if (!path.isEmpty() && path != titledPath_)
+        rememberDocument();
+    titledPath_ = path;
+}
+
+// The last ten documents, newest first, and the one to reopen at start.
+void Form1::rememberDocument()
+{
+    const QString path = QFileInfo(!doc_.ofile.isEmpty() ? doc_.ofile : doc_.sfile).absoluteFilePath();
+    QSettings settings;
+    QStringList recent = settings.value(QStringLiteral("recentFiles")).toStringList();
+    recent.removeAll(path);
+    recent.prepend(path);
+    settings.setValue(QStringLiteral("recentFiles"), recent.mid(0, 10));
+    settings.setValue(QStringLiteral("lastDocument"), path);
+}
+
+void Form1::fillRecentMenu()
+{
+    recentMenu_->clear();
+    const QStringList recent = QSettings().value(QStringLiteral("recentFiles")).toStringList();
+    for (const QString &path : recent) {
+        QAction *item = recentMenu_->addAction(QFileInfo(path).fileName(), this,
+                                               [this, path] { whenIdle([this, path] { commands_.openFile(path); }); });
+        item->setToolTip(path);
+        item->setStatusTip(path);
+        item->setEnabled(QFileInfo::exists(path));  // greyed once it is gone
+    }
+    recentMenu_->setToolTipsVisible(true);
+    recentMenu_->setEnabled(!recent.isEmpty());
+}
+
+void Form1::openFile(const QString &path)
+{
+    whenIdle([this, path] { commands_.openFile(QFileInfo(path).absoluteFilePath()); });
+}
+
+void Form1::reopenLastDocument()
+{
+    QSettings settings;
+    if (!settings.value(QStringLiteral("reopenLastDocument"), true).toBool())
+        return;
+    const QString last = settings.value(QStringLiteral("lastDocument")).toString();
+    const bool untouched = doc_.ofile.isEmpty() && doc_.sfile.isEmpty() && !RichTextBox1->isModified();
+    if (last.isEmpty() || !QFileInfo(last).isFile() || !untouched)
+        return;
+    commands_.openFile(last);
+    if (doc_.ofile == last) {
+        QTextCursor at(RichTextBox1->document());
+        at.setPosition(qBound(0, settings.value(QStringLiteral("lastCursor")).toInt(),
+                              RichTextBox1->document()->characterCount() - 1));
+        RichTextBox1->setTextCursor(at);
+        RichTextBox1->ensureCursorVisible();
+    }
+}
+
 bool Form1::busy() const
 {
     return commands_.busy() || RichTextBox1->isSaving();
@@ -804,6 +904,8 @@ void Form1::closeEvent(QCloseEvent *event)
     }
     Timer1.setInterval(0);
     closed_ = true;
+    if (!doc_.ofile.isEmpty() || !doc_.sfile.isEmpty())
+        QSettings().setValue(QStringLiteral("lastCursor"), RichTextBox1->textCursor().position());
     // A clean end: what the page held is saved, or the user let it go.
     dropJournal();
     event->accept();

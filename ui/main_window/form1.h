@@ -23,6 +23,7 @@ class QAction;
 class QFileSystemWatcher;
 class QFrame;
 class QLabel;
+class QMenu;
 class QStatusBar;
 class QToolBar;
 class RichTextBox;
@@ -99,6 +100,11 @@ public:
     // its own, in a new one).
     void recover(const RecoveryJournal::Entry &entry);
     RecoveryJournal &journal() { return journal_; }
+    // Opens a file handed over by the desktop (the command line, the recent
+    // files); at start without one, the last document, if it still exists.
+    void openFile(const QString &path);
+    void reopenLastDocument();
+
     // 以前の版…: the earlier versions of the open file.
     void showVersions();
     // Opens an earlier version as a new, untitled page in a window of its own.
@@ -130,6 +136,9 @@ private:
     template <typename Work>
     void waitForUser(Work work);
     void scheduleJournal();
+    void updateTitle();
+    void rememberDocument();
+    void fillRecentMenu();
     void keepJournal();
     void dropJournal();
     void watchDocumentFile();
@@ -169,7 +178,10 @@ private:
     QTimer *journalPause_ = nullptr;    // the user has paused typing
     QTimer *journalLongest_ = nullptr;  // the longest a change goes unkept
     bool journalHolds_ = false;
-    int waitingForUser_ = 0;  // commands of the window's own that wait for the user
+    int waitingForUser_ = 0;
+    QMenu *recentMenu_ = nullptr;
+    QAction *saveAction_ = nullptr;
+    QString titledPath_;  // the file the title and the recent list last named  // commands of the window's own that wait for the user
     FileCommands commands_;
     AutoSaver autoSaver_;
 

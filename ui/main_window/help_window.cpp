@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 
 namespace {
 
@@ -43,6 +44,9 @@ HelpWindow::HelpWindow()
     setOpenExternalLinks(true);
     setSource(QUrl(QStringLiteral("qrc:/help/index.html")));
     resize(560, 600);
+    // Esc closes it, as it does other viewers of the desktop.
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

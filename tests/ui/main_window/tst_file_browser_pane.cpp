@@ -107,10 +107,11 @@ private Q_SLOTS:
         QVERIFY(pane.setFolder(a_));
         waitLoaded(pane, a_);
         // Folders, hidden files and other kinds stay out; the patterns match
-        // whatever the case of the name.
+        // whatever the case of the name; RTF files of other programs show.
         QTRY_COMPARE(shownFiles(pane), QStringList({QStringLiteral("notes.txt"), QStringLiteral("old.doc"),
-                                                     QStringLiteral("page.htm"), QStringLiteral("page.html"),
-                                                     QStringLiteral("UPPER.SSF"), QStringLiteral("メモ.ssf")}));
+                                                     QStringLiteral("other.rtf"), QStringLiteral("page.htm"),
+                                                     QStringLiteral("page.html"), QStringLiteral("UPPER.SSF"),
+                                                     QStringLiteral("メモ.ssf")}));
         QCOMPARE(pane.fileList()->selectionMode(), QAbstractItemView::SingleSelection);
     }
 

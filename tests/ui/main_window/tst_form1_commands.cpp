@@ -112,17 +112,21 @@ private Q_SLOTS:
         QStringList items;
         for (QMenu *menu : {menus[0]->menu(), menus[1]->menu()}) {
             for (QAction *a : menu->actions()) {
-                items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + QLatin1Char('=') + a->objectName();
-                QVERIFY(a->shortcut().isEmpty());
+                items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + QLatin1Char('=') + a->objectName()
+                        + (a->shortcut().isEmpty() ? QString() : QLatin1Char(' ') + a->shortcut().toString());
                 QVERIFY(!a->text().contains(QLatin1Char('&')));
-                QVERIFY(a->isEnabled() && a->isVisible() && !a->isCheckable());
+                // The recent files are greyed while there are none.
+                QVERIFY((a->isEnabled() || a->menu()) && a->isVisible() && !a->isCheckable());
             }
         }
         QCOMPARE(items, QStringList({
-            QStringLiteral("開く=mnu_open"), QStringLiteral("保存=mnu_save"),
-            QStringLiteral("上書き保存=mnu_save2"),
-            QStringLiteral("以前の版...=mnu_versions"),  // added around the design: earlier versions
-            QStringLiteral("-=sepa2"), QStringLiteral("終了=mnu_end"),
+            // The design's items, with the desktop's keys and two added around
+            // them: the recent files and the earlier versions.
+            QStringLiteral("開く=mnu_open Ctrl+O"), QStringLiteral("保存=mnu_save Ctrl+Shift+S"),
+            QStringLiteral("上書き保存=mnu_save2 Ctrl+S"),
+            QStringLiteral("最近使ったファイル="),
+            QStringLiteral("以前の版...=mnu_versions"),
+            QStringLiteral("-=sepa2"), QStringLiteral("終了=mnu_end Ctrl+Q"),
             QStringLiteral("説明書=mnu_manual"), QStringLiteral("バージョン情報=mnu_ver"),
         }));
     }
@@ -362,12 +366,14 @@ private Q_SLOTS:
     }
 
     // The hint of the control under the mouse stays until another replaces
-    // it; the drive list sets none.
+    // it; the drive list and the status bar set none. Before each move the
+    // panel shows a text no control sets, so every row sees its own move.
     void hintsFollowTheMouse()
     {
         FakedForm1 form;
         showAndWait(form);
         QCOMPARE(form->hintPanel()->text(), QString());
+        const QString before = QStringLiteral("(before the move)");
         const struct { QWidget *over; QString hint; } moves[] = {
             {form->toolbar()->widgetForAction(form->toolbar()->actions().first()),
              QStringLiteral("処理を選択してください")},
@@ -376,15 +382,17 @@ private Q_SLOTS:
             {form->browser()->fileList()->viewport(), QStringLiteral("読みこみたいスクラップ・ファイルはこちらから")},
             {form->editor()->viewport(),
              QStringLiteral("埋め込みたいデータは、ここへドラッグ＆ドロップしてください")},
-            {form->browser()->driveList(),
-             QStringLiteral("埋め込みたいデータは、ここへドラッグ＆ドロップしてください")},
-            {form->statusBarPanels(),
-             QStringLiteral("埋め込みたいデータは、ここへドラッグ＆ドロップしてください")},
+            {form->browser()->driveList(), before},
+            {form->statusBarPanels(), before},
             {form->toolbar(), QStringLiteral("処理を選択してください")},
         };
         for (const auto &move : moves) {
+            form->hintPanel()->setText(before);
+            QVERIFY(!move.over->underMouse());
             QTest::mouseMove(move.over, QPoint(5, 5));
-            QTRY_COMPARE(form->hintPanel()->text(), move.hint);
+            // The move reaches the control right after it is entered.
+            QTRY_VERIFY(move.over->underMouse());
+            QCOMPARE(form->hintPanel()->text(), move.hint);
         }
     }
 

@@ -83,7 +83,10 @@ private Q_SLOTS:
         FakedForm1 form;
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.form));
-        QCOMPARE(form->windowTitle(), QStringLiteral("ペタリオ"));
+        // The title names the page, untitled at start, with the desktop's
+        // mark for unsaved changes.
+        QCOMPARE(form->windowTitle(), QStringLiteral("無題[*] — ペタリオ"));
+        QVERIFY(!form->isWindowModified());
         QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form->editor()));
         // Tab order after the editor: drive list, folder list, (the

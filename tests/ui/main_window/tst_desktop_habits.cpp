@@ -1,0 +1,174 @@
+#include "file_browser_pane.h"
+#include "main_window_fakes.h"
+#include "rich_text_box.h"
+#include "rtf/rtf.h"
+
+#include <QAction>
+#include <QListView>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+// What a desktop editor's user expects where the design is silent: the
+// file in the title, the keys, the recent files, a file handed over.
+class TestDesktopHabits : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString fileWith(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    static QByteArray rtfOf(const QString &text)
+    {
+        QTextDocument doc;
+        doc.setPlainText(text);
+        return rtf::write(doc);
+    }
+
+    static void showActive(FakedForm1 &form)
+    {
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.form));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QSettings().clear();
+    }
+
+    // The title names the page: its file, an imported file as a copy, or
+    // 無題; the desktop's mark shows unsaved changes.
+    void titleNamesThePage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("scrap file") << "clips.ssf" << rtfOf(QStringLiteral("x")) << "clips.ssf[*] — ペタリオ";
+        QTest::newRow("imported text") << "notes.txt" << QByteArray("plain") << "notes.txt（読み込み）[*] — ペタリオ";
+        QTest::newRow("missing") << "" << QByteArray() << "無題[*] — ペタリオ";
+    }
+
+    void titleNamesThePage()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, title);
+        FakedForm1 form;
+        form->openFile(name.isEmpty() ? dir.filePath(QStringLiteral("gone.ssf")) : fileWith(name, bytes));
+        QCOMPARE(form->windowTitle(), title);
+        QVERIFY(!form->isWindowModified());
+        QTextCursor(form->editor()->document()).insertText(QStringLiteral("typed "));
+        QVERIFY(form->isWindowModified());
+        if (name == QLatin1String("clips.ssf")) {
+            form->commands().save();
+            QVERIFY(!form->isWindowModified());
+        } else {
+            // A file that isn't there is said, and the page starts empty.
+            QCOMPARE(form.messages.shown.size(), name.isEmpty() ? 1 : 0);
+        }
+    }
+
+    // The keys of the desktop, each to its command.
+    void keys_data()
+    {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<bool>("titled");
+        QTest::addColumn<QString>("seen");
+        QTest::newRow("Ctrl+O") << QKeySequence(QKeySequence::Open) << false << "open dialog";
+        QTest::newRow("Ctrl+Shift+S") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) << true << "save dialog";
+        QTest::newRow("Ctrl+S, titled") << QKeySequence(QKeySequence::Save) << true << "written";
+        QTest::newRow("Ctrl+S, untitled") << QKeySequence(QKeySequence::Save) << false << "save dialog";
+        QTest::newRow("Ctrl+N") << QKeySequence(QKeySequence::New) << true << "emptied";
+        QTest::newRow("Ctrl+Q") << QKeySequence(Qt::CTRL | Qt::Key_Q) << false << "closed";
+        QTest::newRow("Ctrl+Y") << QKeySequence(Qt::CTRL | Qt::Key_Y) << false << "redone";
+    }
+
+    void keys()
+    {
+        QFETCH(QKeySequence, key);
+        QFETCH(bool, titled);
+        QFETCH(QString, seen);
+        FakedForm1 form;
+        showActive(form);
+        const QString path = fileWith(QStringLiteral("keys.ssf"), rtfOf(QStringLiteral("on disk")));
+        if (titled)
+            form->openFile(path);
+        form->editor()->setFocus();
+        QTest::keyClicks(form->editor(), QStringLiteral("abc"));
+        QTest::keyClick(form->editor(), Qt::Key_Z, Qt::ControlModifier);  // undo the last typing
+        const QString beforeKey = form->editor()->toPlainText();
+        form.messages.answers << MessageBox::Ok << MessageBox::Ok;
+        QTest::keySequence(form->editor(), key);  // where the user types
+
+        QString got;
+        if (form.form.isNull() || !form->isVisible())
+            got = QStringLiteral("closed");
+        else if (!form.dialogs.asked.isEmpty())
+            got = form.dialogs.asked.first() + QStringLiteral(" dialog");
+        else if (form->editor()->toPlainText().isEmpty())
+            got = QStringLiteral("emptied");
+        else if (form->editor()->toPlainText() != beforeKey)
+            got = QStringLiteral("redone");
+        else if (titled && QFile(path).size() > 0 && !form->isWindowModified())
+            got = QStringLiteral("written");
+        QCOMPARE(got, seen);
+    }
+
+    // The last ten files, newest first; one that is gone is greyed.
+    void recentFiles()
+    {
+        FakedForm1 form;
+        const QString a = fileWith(QStringLiteral("a.ssf"), rtfOf(QStringLiteral("a")));
+        const QString b = fileWith(QStringLiteral("b.ssf"), rtfOf(QStringLiteral("b")));
+        form->openFile(a);
+        form->openFile(b);
+        QVERIFY(QFile::remove(a));
+        auto *recent = form->findChild<QMenu *>(QStringLiteral("mnu_recent"));
+        QVERIFY(recent);
+        Q_EMIT recent->aboutToShow();
+        const QList<QAction *> items = recent->actions();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0]->text(), QStringLiteral("b.ssf"));
+        QVERIFY(items[0]->isEnabled());
+        QCOMPARE(items[1]->text(), QStringLiteral("a.ssf"));
+        QVERIFY(!items[1]->isEnabled());
+
+        // Chosen, a recent file opens as Open would.
+        form->commands().newDocument();
+        items[0]->trigger();
+        QCOMPARE(form->document().ofile, b);
+
+        for (int i = 0; i < 12; ++i)
+            form->openFile(fileWith(QStringLiteral("n%1.ssf").arg(i), rtfOf(QStringLiteral("n"))));
+        Q_EMIT recent->aboutToShow();
+        QCOMPARE(recent->actions().size(), 10);
+        QCOMPARE(recent->actions().first()->text(), QStringLiteral("n11.ssf"));
+    }
+
+    // The open file is highlighted in the file list when its folder shows.
+    void fileListHighlightsTheOpenFile()
+    {
+        FakedForm1 form;
+        const QString path = fileWith(QStringLiteral("shown.ssf"), rtfOf(QStringLiteral("s")));
+        fileWith(QStringLiteral("other.ssf"), rtfOf(QStringLiteral("o")));
+        QVERIFY(form->browser()->setFolder(dir.path()));
+        form->openFile(path);
+        QTRY_COMPARE(form->browser()->fileName(), QStringLiteral("shown.ssf"));
+    }
+};
+
+QTEST_MAIN(TestDesktopHabits)
+#include "tst_desktop_habits.moc"
