@@ -4,11 +4,14 @@
 
 namespace rtf {
 
+// Bytes are held up to four for each character still allowed (a character
+// takes one to four bytes in any code page); the decoded text is cut to
+// the limit.
 qsizetype TextCollector::room(qsizetype wanted) const
 {
     if (limit_ < 0)
         return wanted;
-    return qBound<qsizetype>(0, limit_ - bytes_.size() - text_.size(), wanted);
+    return qBound<qsizetype>(0, 4 * (limit_ - text_.size()) - bytes_.size(), wanted);
 }
 
 void TextCollector::addBytes(QByteArrayView bytes, int codePage)
@@ -22,7 +25,7 @@ void TextCollector::addBytes(QByteArrayView bytes, int codePage)
 void TextCollector::addUnit(char16_t unit)
 {
     decodePending();
-    if (room(1))
+    if (limit_ < 0 || text_.size() < limit_)
         text_.append(QChar(unit));
 }
 
@@ -32,6 +35,8 @@ void TextCollector::decodePending()
         return;
     decoder_->decode(bytes_, codePage_, &text_);
     bytes_.resize(0);  // keeps its buffer for the next run
+    if (limit_ >= 0 && text_.size() > limit_)
+        text_.truncate(limit_);
 }
 
 QString &TextCollector::text()

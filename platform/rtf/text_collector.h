@@ -13,9 +13,9 @@ class TextDecoder;
 // another code page follow them. So a double-byte character whose two
 // bytes come in separate escapes, or in separate groups, stays whole.
 //
-// A collector holds at most limit bytes and units; what comes after that is
-// dropped (a font name, a field instruction are short; the body has no
-// limit).
+// A collector keeps at most limit characters (UTF-16 units); what comes
+// after that is dropped (a font name, a field instruction are short; the
+// body has no limit).
 class TextCollector
 {
 public:

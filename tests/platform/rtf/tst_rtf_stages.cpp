@@ -250,6 +250,9 @@ private Q_SLOTS:
         QTest::newRow("symbol font") << Parts{{"\x61\xb7", kSymbolFont}} << qsizetype(-1) << u"α•"_s;
         QTest::newRow("picture font") << Parts{{"\x4a", kPictureFont}} << qsizetype(-1) << u"\uF04A"_s;
         QTest::newRow("limit") << Parts{{"abcdef", 1252}, {"65", 0}} << qsizetype(4) << u"abcd"_s;
+        // The limit counts characters, however many bytes each takes.
+        QTest::newRow("limit of two-byte characters")
+            << Parts{{QByteArray("\x82\xa0").repeated(5), 932}} << qsizetype(3) << u"あああ"_s;
     }
 
     void lateDecoding()
