@@ -28,6 +28,7 @@ int main(int argc, char *argv[])
         app.installTranslator(&qtTexts);
     // The window deletes itself when closed; the program ends with its last window.
     auto *window = new Form1;
+    window->restorePlace();
     installFirstPaintProbe(window);
     window->show();
     // Pages a crash or a kill left unsaved are offered back once the window

@@ -1,6 +1,8 @@
 #include "qt_file_dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 
 QString QtFileDialogs::qtFilter(const QString &filter)
 {
@@ -21,9 +23,31 @@ QString QtFileDialogs::qtFilter(const QString &filter)
     return entries.join(QStringLiteral(";;"));
 }
 
+QString QtFileDialogs::withOtherKinds(const QString &filter)
+{
+    return qtFilter(filter) + QStringLiteral(";;リッチテキスト (*.rtf);;テキスト (*.txt);;HTML (*.htm *.html)"
+                                             ";;すべてのファイル (*)");
+}
+
+QString QtFileDialogs::startIn() const
+{
+    const QString last = QSettings().value(QStringLiteral("lastDialogFolder")).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return startFolder_ ? startFolder_() : QString();
+}
+
+void QtFileDialogs::usedFolderOf(const QString &path) const
+{
+    if (!path.isEmpty())
+        QSettings().setValue(QStringLiteral("lastDialogFolder"), QFileInfo(path).absolutePath());
+}
+
 QString QtFileDialogs::showOpen(const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent_, QString(), QString(), qtFilter(filter));
+    const QString path = QFileDialog::getOpenFileName(parent_, QString(), startIn(), withOtherKinds(filter));
+    usedFolderOf(path);
+    return path;
 }
 
 QString QtFileDialogs::showSave(const QString &filter)
@@ -34,9 +58,12 @@ QString QtFileDialogs::showSave(const QString &filter)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilter(qtFilter(filter));
+    dialog.setNameFilter(withOtherKinds(filter));
     dialog.setDefaultSuffix(defaultSuffix);
+    if (const QString folder = startIn(); !folder.isEmpty())
+        dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    usedFolderOf(dialog.selectedFiles().first());
     return dialog.selectedFiles().first();
 }

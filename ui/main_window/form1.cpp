@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -177,6 +179,8 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
 {
     installFontSubstitutions();
     HelpWindow::installHelpKey();
+    if (auto *ownDialogs = dynamic_cast<QtFileDialogs *>(&dialogs_))
+        ownDialogs->setStartFolder([this] { return browser_->folderPath(); });
 
     setObjectName(QStringLiteral("Form1"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -221,6 +225,14 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
         menuBar()->setFocus(Qt::ShortcutFocusReason);
         menuBar()->setActiveAction(menuBar()->actions().value(0));
     });
+
+    // A scrap or RTF file dropped on the file list or the toolbar opens; on
+    // the page it stays what a dropped file is there, a link to it.
+    for (QWidget *target : {static_cast<QWidget *>(browser_->fileList()->viewport()), static_cast<QWidget *>(Toolbar1)}) {
+        target->setAcceptDrops(true);
+        target->installEventFilter(this);
+        dropTargets_ << target;
+    }
 
     watchHints(Toolbar1, QStringLiteral("処理を選択してください"));
     watchHints(browser_->folderList(), QStringLiteral("読みこみたいファイルのあるフォルダを探すのはこちらから"));
@@ -547,8 +559,12 @@ void Form1::keepMinimumSize()
     // The smallest outer size includes the frame, which the window system
     // reports only once the window is on screen.
     const QSize frame = frameGeometry().size() - size();
-    const QSize least(twipsToPixels(min_outer_width) - frame.width(),
-                      int(std::ceil(min_outer_height / double(twips_per_pixel))) - frame.height());
+    QSize least(twipsToPixels(min_outer_width) - frame.width(),
+                int(std::ceil(min_outer_height / double(twips_per_pixel))) - frame.height());
+    // At a large scale the least size can be more than the screen: the
+    // screen wins.
+    if (const QScreen *screen = this->screen())
+        least = least.boundedTo(screen->availableGeometry().size() - frame);
     if (minimumSize() != least)
         setMinimumSize(least.expandedTo(QSize(0, 0)));
 }
@@ -586,6 +602,34 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     if (watched == saveAction_ && event->type() == QEvent::Shortcut && doc_.ofile.isEmpty()) {
         run(&FileCommands::saveAs);
         return true;
+    }
+    if (dropTargets_.contains(watched)) {
+        switch (event->type()) {
+        // Anything else is turned away here: the file list would otherwise
+        // move dropped files into its folder.
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDropEvent *>(event);
+            if (!droppedDocument(drag->mimeData()).isEmpty())
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            const QString path = droppedDocument(drop->mimeData());
+            if (path.isEmpty()) {
+                drop->ignore();
+                return true;
+            }
+            drop->acceptProposedAction();
+            openFile(path);
+            return true;
+        }
+        default:
+            break;
+        }
     }
     switch (event->type()) {
     case QEvent::Resize:
@@ -787,6 +831,19 @@ Form1 *Form1::openVersion(const VersionStore::Version &version)
     return window;
 }
 
+// The scrap or RTF file a drag carries, if it carries one.
+QString Form1::droppedDocument(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl &url : data->urls()) {
+        const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+        if (url.isLocalFile() && (suffix == QLatin1String("ssf") || suffix == QLatin1String("rtf")))
+            return url.toLocalFile();
+    }
+    return {};
+}
+
 // The title names the document: its file, 無題 for a page without one, or
 // the file an imported page is a copy of; [*] marks unsaved changes.
 void Form1::updateTitle()
@@ -837,6 +894,17 @@ void Form1::fillRecentMenu()
 void Form1::openFile(const QString &path)
 {
     whenIdle([this, path] { commands_.openFile(QFileInfo(path).absoluteFilePath()); });
+}
+
+void Form1::restorePlace()
+{
+    QSettings settings;
+    const QByteArray geometry = settings.value(QStringLiteral("windowGeometry")).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const QString folder = settings.value(QStringLiteral("lastFolder")).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        browser_->setFolder(folder);
 }
 
 void Form1::reopenLastDocument()
@@ -904,8 +972,11 @@ void Form1::closeEvent(QCloseEvent *event)
     }
     Timer1.setInterval(0);
     closed_ = true;
+    QSettings settings;
     if (!doc_.ofile.isEmpty() || !doc_.sfile.isEmpty())
-        QSettings().setValue(QStringLiteral("lastCursor"), RichTextBox1->textCursor().position());
+        settings.setValue(QStringLiteral("lastCursor"), RichTextBox1->textCursor().position());
+    settings.setValue(QStringLiteral("windowGeometry"), saveGeometry());
+    settings.setValue(QStringLiteral("lastFolder"), browser_->folderPath());
     // A clean end: what the page held is saved, or the user let it go.
     dropJournal();
     event->accept();

@@ -24,6 +24,7 @@ class QFileSystemWatcher;
 class QFrame;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QStatusBar;
 class QToolBar;
 class RichTextBox;
@@ -104,6 +105,8 @@ public:
     // files); at start without one, the last document, if it still exists.
     void openFile(const QString &path);
     void reopenLastDocument();
+    // Back where the user left the window and the side pane.
+    void restorePlace();
 
     // 以前の版…: the earlier versions of the open file.
     void showVersions();
@@ -137,6 +140,7 @@ private:
     void waitForUser(Work work);
     void scheduleJournal();
     void updateTitle();
+    static QString droppedDocument(const QMimeData *data);
     void rememberDocument();
     void fillRecentMenu();
     void keepJournal();
@@ -181,6 +185,7 @@ private:
     int waitingForUser_ = 0;
     QMenu *recentMenu_ = nullptr;
     QAction *saveAction_ = nullptr;
+    QList<QObject *> dropTargets_;
     QString titledPath_;  // the file the title and the recent list last named  // commands of the window's own that wait for the user
     FileCommands commands_;
     AutoSaver autoSaver_;

@@ -54,6 +54,10 @@ private Q_SLOTS:
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             dialog->setDirectory(dir.path());
+            // The program's own kind first, then the others it reads.
+            QCOMPARE(dialog->nameFilters().value(0), QStringLiteral("スクラップ・ファイル (*.ssf)"));
+            QVERIFY(dialog->nameFilters().contains(QStringLiteral("リッチテキスト (*.rtf)")));
+            QVERIFY(dialog->nameFilters().contains(QStringLiteral("すべてのファイル (*)")));
             auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
             name->setText(typed);

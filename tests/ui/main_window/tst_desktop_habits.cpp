@@ -4,7 +4,11 @@
 #include "rtf/rtf.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QListView>
+#include <QMimeData>
+#include <QToolBar>
+#include <QUrl>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -167,6 +171,42 @@ private Q_SLOTS:
         QVERIFY(form->browser()->setFolder(dir.path()));
         form->openFile(path);
         QTRY_COMPARE(form->browser()->fileName(), QStringLiteral("shown.ssf"));
+    }
+
+    // A scrap or RTF file dropped on the file list or the toolbar opens as
+    // Open would; other files are not taken there.
+    void droppedFilesOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("onToolbar");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("scrap file on the file list") << "drop.ssf" << false << true;
+        QTest::newRow("RTF file on the toolbar") << "drop.rtf" << true << true;
+        QTest::newRow("text file on the file list") << "drop.txt" << false << false;
+    }
+
+    void droppedFilesOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, onToolbar);
+        QFETCH(bool, opens);
+        FakedForm1 form;
+        showActive(form);
+        const QString path = fileWith(name, rtfOf(QStringLiteral("dropped")));
+        QWidget *target = onToolbar ? static_cast<QWidget *>(form->toolbar())
+                                    : form->browser()->fileList()->viewport();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at(target->width() / 2, target->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QCOMPARE(enter.isAccepted(), opens);
+        if (!opens)
+            return;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        QCOMPARE(form->editor()->toPlainText(), QStringLiteral("dropped"));
+        QCOMPARE(form->document().ofile, path);
     }
 };
 
