@@ -140,16 +140,13 @@ Form2::Form2()
 
 void Form2::closeByPicture()
 {
-    closing_ = true;
     close();
 }
 
 void Form2::closeEvent(QCloseEvent *event)
 {
-    // Only the dolphin closes the box: a close request from the window
-    // system (a key of the window manager) is turned down.
-    if (event->spontaneous() && !closing_)
-        event->ignore();
-    else
-        event->accept();
+    // Nothing of the box's own closes it but the dolphin; the window
+    // system's close (its title-bar button, Alt+F4) is the desktop's, and
+    // closes it as it closes any window.
+    event->accept();
 }

@@ -6,7 +6,8 @@ class QLabel;
 
 // The About box: the program's name, version and maker beside a dolphin.
 // Borderless and kept out of the taskbar; clicking the dolphin closes it,
-// and nothing else in it answers the user.
+// and nothing else in it answers the user (the window system may still
+// close it, as it closes any window).
 class Form2 : public QWidget
 {
     Q_OBJECT
@@ -30,5 +31,4 @@ private:
     QLabel *Label4;
     QWidget *Shape1;
     QLabel *Image1;
-    bool closing_ = false;
 };

@@ -7,12 +7,24 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTest>
+#include <QCloseEvent>
+#include <QSpontaneKeyEvent>
 
 using namespace Qt::StringLiterals;
 
 class TestForm2 : public QObject
 {
     Q_OBJECT
+
+    // Runs what the input before it set going: the calls and events queued
+    // so far, then the deletions, so that a box that closed is gone.
+    static void settle()
+    {
+        bool reached = false;
+        QTimer::singleShot(0, [&reached] { reached = true; });
+        QTRY_VERIFY(reached);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
 private Q_SLOTS:
     void cleanup()
@@ -99,7 +111,7 @@ private Q_SLOTS:
         if (closes) {
             QTRY_VERIFY(form.isNull());
         } else {
-            QTest::qWait(20);
+            settle();
             QVERIFY(!form.isNull());
             QVERIFY(form->isVisible());
         }
@@ -112,8 +124,9 @@ private Q_SLOTS:
         QLabel *image = form->picture();
         QTest::mousePress(image, Qt::LeftButton, {}, QPoint(50, 70));
         QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(150, 70));
-        QTest::qWait(20);
+        settle();
         QVERIFY(!form.isNull());
+        QVERIFY(form->isVisible());
     }
 
     // The program ends when its last window goes: an open About box is one.
@@ -148,6 +161,21 @@ private Q_SLOTS:
         for (QWidget *w : QApplication::topLevelWidgets())
             forms += qobject_cast<Form2 *>(w) != nullptr;
         QCOMPARE(forms, 1);
+    }
+
+    // The window system's close (its title-bar button, Alt+F4) closes the
+    // box as it closes any window; keys of the box's own still don't.
+    void theWindowSystemClosesIt()
+    {
+        QPointer<Form2> form = Form2::showForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QTest::keyClick(form, Qt::Key_Escape);
+        QVERIFY(!form.isNull() && form->isVisible());
+        // A close as the window system sends it.
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QCoreApplication::sendEvent(form, &close);
+        QVERIFY(close.isAccepted());
     }
 };
 
