@@ -1,6 +1,6 @@
 #include "body_text.h"
 
-#include "destinations.h"
+#include "list_table.h"
 #include "document_builder.h"
 #include "formats.h"
 
@@ -71,12 +71,10 @@ void BodyText::startParagraph(const GroupState &group)
         return;
     paragraphStarted_ = true;
     const ParaState &p = group.para;
-    QString label;
-    paragraphNumbered_ = p.list > 0 && lists_.knows(p.list);
-    if (paragraphNumbered_)
-        label = lists_.nextLabel(p.list, p.listLevel);
-    else
-        label = labelText_;
+    // A paragraph of a known list is numbered by its QTextList: the label
+    // the file gives for other readers is not text of the paragraph.
+    paragraphNumbered_ = lists_.knows(p.list);
+    QString label = paragraphNumbered_ ? QString() : labelText_;
     keepStorable(label);
     if (!label.isEmpty()) {
         CharState chars = group.chars;

@@ -15,15 +15,14 @@ class ListTable;
 // The body's text on its way into the document. Text comes as raw bytes
 // and UTF-16 units and is held as one run while the characters' state stays
 // the same; a run is decoded late, with the code page of its font, and put
-// in the document when it ends. A list paragraph gets its label before its
-// first content: the list's own numbering where the list is known, else the
-// \listtext the file gives.
+// in the document when it ends. A paragraph of a list the file does not
+// define gets the \listtext the file gives as text before its content.
 //
 // group is the state of the group the reader is in at each call.
 class BodyText
 {
 public:
-    BodyText(DocumentBuilder &builder, FormatMaker &formats, ListTable &lists, TextDecoder *decoder)
+    BodyText(DocumentBuilder &builder, FormatMaker &formats, const ListTable &lists, TextDecoder *decoder)
         : builder_(builder), formats_(formats), lists_(lists), run_(decoder) {}
 
     void addBytes(QByteArrayView bytes, const GroupState &group, int codePage);
@@ -44,7 +43,7 @@ private:
 
     DocumentBuilder &builder_;
     FormatMaker &formats_;
-    ListTable &lists_;
+    const ListTable &lists_;
     TextCollector run_;
     CharState runChars_;
     int runCodePage_ = 1252;

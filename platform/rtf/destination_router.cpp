@@ -30,7 +30,7 @@ std::optional<Route> route(Word word, const GroupState &group, const RouteContex
     case Word::Ud: return Route{here == D::Upr ? group.uprOuter : here};
     case Word::BodyDestination: return Route{here};
     case Word::ListText: return Route{here, O::ListText};
-    case Word::PnText: return Route{here, O::PnText};
+    case Word::PnText: return Route{here, O::ListText};
     case Word::ListTbl: return Route{D::ListTable};
     case Word::ListOverrideTbl: return Route{D::ListOverrideTable};
     case Word::List: return here == D::ListTable ? Route{here, O::List} : Route{D::Skip};

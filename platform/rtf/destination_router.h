@@ -20,8 +20,7 @@ enum class Opening : quint8 {
     Title,
     List, ListLevel, LevelText, ListOverride,
     Upr,           // \upr: its ANSI half is skipped, its \ud half read
-    ListText,      // \listtext: a list label, held for the paragraph
-    PnText,        // \pntext: a list label of the older kind
+    ListText,      // \listtext, \pntext: a list label, held for the paragraph
 };
 
 struct Route

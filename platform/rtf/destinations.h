@@ -101,64 +101,6 @@ private:
     int highNibble_ = -1;
 };
 
-// \listtable and \listoverridetable: how each list numbers its paragraphs.
-// A paragraph names its list with \lsN and its level with \ilvlN; the label
-// is made from the level's text, in which characters 0 to 8 stand for the
-// current numbers of levels 1 to 9.
-class ListTable
-{
-public:
-    static constexpr int kMaxLists = 1024;
-    static constexpr int kMaxLevels = kMaxListLevels;
-    static constexpr int kMaxLevelText = 64;
-    // Numbers count up to this and stay there; no number is spelt with
-    // more than kMaxNumberLength characters, and no label is longer than
-    // kMaxLabel.
-    static constexpr int kMaxNumber = 999999999;
-    static constexpr int kMaxNumberLength = 16;
-    static constexpr int kMaxLabel = 64;
-
-    void beginList();
-    void beginLevel();
-    void setListId(int id);
-    void setFormat(int nfc);
-    void setStartAt(int n);
-    void setFollow(int follow);
-    // The level's text, from \leveltext: characters 0 to 8 stand for the
-    // numbers, the first character is the length of the rest.
-    void setLevelText(const QString &text);
-    void beginOverride();
-    void setOverrideListId(int id);
-    void setOverrideNumber(int ls);
-
-    bool knows(int ls) const;
-    // The next label of a list paragraph, with what follows it (a tab or a
-    // space), advancing the list's count.
-    QString nextLabel(int ls, int level);
-
-private:
-    struct Level
-    {
-        int format = 0;     // \levelnfc
-        int startAt = 1;
-        int follow = 0;     // 0 tab, 1 space, 2 nothing
-        QString text;
-    };
-    struct List
-    {
-        int id = 0;
-        QList<Level> levels;
-    };
-
-    const List *listFor(int ls) const;
-
-    QList<List> lists_;
-    QHash<int, int> overrides_;        // \ls -> \listid
-    QHash<int, QList<int>> counts_;    // \ls -> the current number of each level
-    int overrideListId_ = 0;
-    bool inOverride_ = false;
-};
-
 // The target of a HYPERLINK field instruction, empty for any other field.
 QString hyperlinkTarget(const QString &instruction);
 

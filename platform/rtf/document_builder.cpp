@@ -1,12 +1,15 @@
 #include "document_builder.h"
 
+#include "list_table.h"
+
 #include <QTextDocument>
+#include <QTextList>
 #include <QTextTable>
 
 namespace rtf {
 
-DocumentBuilder::DocumentBuilder(QTextDocument *doc, qint64 cellBudget)
-    : doc_(doc), cursor_(doc), cellsLeft_(cellBudget)
+DocumentBuilder::DocumentBuilder(QTextDocument *doc, qint64 cellBudget, ListFormats listFormats)
+    : doc_(doc), cursor_(doc), cellsLeft_(cellBudget), listFormats_(std::move(listFormats))
 {
     // One edit block for the whole load: outside one, every insertion lays
     // out its paragraph again to place the cursor, and a long paragraph of
@@ -359,8 +362,37 @@ void DocumentBuilder::setCurrentBlockFormat(const QTextBlockFormat &format)
     knownBlockValid_ = true;
 }
 
-void DocumentBuilder::applyBlockFormat(const QTextBlockFormat &format)
+// Puts the current block into the list its format names, made when the
+// list, or the level, begins.
+void DocumentBuilder::joinList(QTextBlockFormat *format)
 {
+    const int ls = format->intProperty(blockproperty::List);
+    const int level = qBound(0, format->intProperty(blockproperty::ListLevel), kMaxListLevels - 1);
+    format->clearProperty(blockproperty::List);
+    format->clearProperty(blockproperty::ListLevel);
+    if (!listFormats_)
+        return;
+    auto &levels = lists_[ls];
+    for (int k = level + 1; k < kMaxListLevels; ++k)
+        levels[size_t(k)] = OpenList{};
+    OpenList &open = levels[size_t(level)];
+    if (!open.list || open.items >= kMaxListItems) {
+        QTextListFormat listFormat = listFormats_(ls, level);
+        if (open.list)  // on from where the last one stopped
+            listFormat.setProperty(listproperty::Start, open.start + open.items);
+        open.start = listFormat.intProperty(listproperty::Start);
+        open.items = 0;
+        open.list = cursor_.createList(listFormat);
+        knownBlockValid_ = false;
+    }
+    ++open.items;
+    format->setObjectIndex(open.list->objectIndex());
+}
+
+void DocumentBuilder::applyBlockFormat(QTextBlockFormat format)
+{
+    if (format.hasProperty(blockproperty::List))
+        joinList(&format);
     const QTextBlockFormat current = currentBlockFormat();
     if (current.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore
         && !(format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) {

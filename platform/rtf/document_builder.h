@@ -9,12 +9,24 @@
 #include <QTextCursor>
 #include <QTextImageFormat>
 
+#include <array>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 class QTextDocument;
+class QTextList;
 class QTextTable;
 
 namespace rtf {
+
+// A paragraph of a list names its list in its block format with these
+// properties; the builder puts the paragraph into a QTextList of that list
+// and level, and takes them off again.
+namespace blockproperty {
+constexpr int List = QTextFormat::UserProperty + 0x110;       // \ls
+constexpr int ListLevel = QTextFormat::UserProperty + 0x111;  // \ilvl
+} // namespace blockproperty
 
 // Builds the document from paragraphs, runs and table cells as the reader
 // meets them. "level" is how deep in tables the content sits (0 outside).
@@ -41,7 +53,14 @@ public:
     // table (a row of 256 cells over rows of one) come near it.
     static qint64 cellBudget(qint64 inputBytes) { return 16384 + inputBytes / 2; }
 
-    DocumentBuilder(QTextDocument *doc, qint64 cellBudget);
+    // The format of a list level, for lists' first paragraphs.
+    using ListFormats = std::function<QTextListFormat(int list, int level)>;
+    // Qt counts a list's items each time one is added: a long list goes on
+    // in a QTextList of its own every kMaxListItems paragraphs, numbered on
+    // from where the last stopped.
+    static constexpr int kMaxListItems = 1000;
+
+    DocumentBuilder(QTextDocument *doc, qint64 cellBudget, ListFormats listFormats = {});
     ~DocumentBuilder();
     DocumentBuilder(const DocumentBuilder &) = delete;
     DocumentBuilder &operator=(const DocumentBuilder &) = delete;
@@ -106,7 +125,8 @@ private:
     bool nextColumn(Track &t);
 
     void makeTable(const Shape &shape);
-    void applyBlockFormat(const QTextBlockFormat &format);
+    void applyBlockFormat(QTextBlockFormat format);
+    void joinList(QTextBlockFormat *format);
     QTextBlockFormat currentBlockFormat() const;
     void setCurrentBlockFormat(const QTextBlockFormat &format);
 
@@ -127,6 +147,18 @@ private:
     QString batch_;                 // runs and paragraph ends not yet put in
     QTextCharFormat batchFormat_;
     bool batchEndsRun_ = false;     // its last part is a run, not a paragraph end
+
+    // The lists paragraphs go into, by \ls: one per level, the one a
+    // paragraph of the level goes on in; a paragraph of a level starts the
+    // levels below it afresh.
+    struct OpenList
+    {
+        QTextList *list = nullptr;
+        int items = 0;
+        int start = 1;
+    };
+    ListFormats listFormats_;
+    std::unordered_map<int, std::array<OpenList, kMaxListLevels>> lists_;
     bool endedByPar_ = false;       // nothing since the last \par
     QTextBlockFormat knownFormat_;  // the format of the cursor's block, if valid
     bool knownBlockValid_ = false;

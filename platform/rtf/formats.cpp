@@ -1,6 +1,8 @@
 #include "formats.h"
 
 #include "destinations.h"
+#include "document_builder.h"
+#include "list_table.h"
 
 namespace rtf {
 
@@ -68,9 +70,16 @@ QTextCharFormat FormatMaker::makeCharFormat(const CharState &chars) const
     return f;
 }
 
-QTextBlockFormat FormatMaker::makeBlockFormat(const ParaState &para)
+QTextBlockFormat FormatMaker::makeBlockFormat(const ParaState &para) const
 {
     QTextBlockFormat f;
+    // A paragraph of a known list is indented by its list, as deep as its
+    // level: its own \li and \fi place the list's label in other programs.
+    const bool listed = lists_.knows(para.list);
+    if (listed) {
+        f.setProperty(blockproperty::List, para.list);
+        f.setProperty(blockproperty::ListLevel, para.listLevel);
+    }
     switch (para.align) {
     case ParaState::Right: f.setAlignment(Qt::AlignRight); break;
     case ParaState::Center: f.setAlignment(Qt::AlignHCenter); break;
@@ -78,11 +87,11 @@ QTextBlockFormat FormatMaker::makeBlockFormat(const ParaState &para)
     default: break;
     }
     // Twips to pixels, 15 to one.
-    if (para.leftIndent)
+    if (para.leftIndent && !listed)
         f.setLeftMargin(para.leftIndent / 15.0);
     if (para.rightIndent)
         f.setRightMargin(para.rightIndent / 15.0);
-    if (para.firstIndent)
+    if (para.firstIndent && !listed)
         f.setTextIndent(para.firstIndent / 15.0);
     if (para.spaceBefore)
         f.setTopMargin(para.spaceBefore / 15.0);

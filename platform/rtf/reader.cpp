@@ -13,7 +13,9 @@ const QString kCutShort = QStringLiteral("ファイルが途中で切れてい�
 } // namespace
 
 Reader::Reader(QByteArrayView bytes, QTextDocument *doc)
-    : tokens_(bytes), doc_(doc), builder_(doc, DocumentBuilder::cellBudget(bytes.size()))
+    : tokens_(bytes), doc_(doc),
+      builder_(doc, DocumentBuilder::cellBudget(bytes.size()),
+               [this](int list, int level) { return lists_.format(list, level); })
 {
     stack_.reserve(64);
     stack_.push_back(GroupState{});
@@ -27,7 +29,7 @@ ReadResult Reader::read()
         case Token::End:
             // After a stray closing brace, the document's own group is
             // left open by the brace that was its end.
-            return finish(t.offset, strayBrace_ >= 0 && stack_.size() == 2);
+            return finish(t.offset, strayBrace_ >= 0 && stack_.size() == 2, state().para);
         case Token::GroupStart:
             // Past the cap, groups are counted but share the deepest
             // state: memory stays bounded and the text is still read.
@@ -55,9 +57,14 @@ ReadResult Reader::read()
                 groupJustOpened_ = false;
                 break;
             }
+            if (stack_.size() == 2) {
+                // The document's last paragraph keeps its format, whether
+                // \par ended it or the document did.
+                const ParaState last = state().para;
+                groupEnd(t.offset);
+                return finish(t.offset, true, last);
+            }
             groupEnd(t.offset);
-            if (stack_.size() == 1)
-                return finish(t.offset, true);
             break;
         case Token::ControlWord:
             controlWord(t);
@@ -80,10 +87,10 @@ ReadResult Reader::read()
 
 // The end of the input or of the document's group: whole unless the file
 // was cut short.
-ReadResult Reader::finish(qint64 offset, bool whole)
+ReadResult Reader::finish(qint64 offset, bool whole, const ParaState &last)
 {
     flush();
-    builder_.finish(formats_.blockFormat(state().para));
+    builder_.finish(formats_.blockFormat(last));
     if (!whole || tokens_.binaryTruncated())
         return {ReadResult::Damaged, kCutShort, offset};
     ReadResult r;

@@ -7,6 +7,7 @@
 #include "document_builder.h"
 #include "formats.h"
 #include "group_state.h"
+#include "list_table.h"
 #include "rtf.h"
 #include "text_collector.h"
 #include "tokenizer.h"
@@ -55,7 +56,7 @@ private:
     bool skipFallback(Word word);
 
     // Where the document ends.
-    ReadResult finish(qint64 offset, bool whole);
+    ReadResult finish(qint64 offset, bool whole, const ParaState &last);
     bool contentFollows(qint64 from);
 
     // Destinations.
@@ -86,7 +87,7 @@ private:
     ListTable lists_;
     QList<Field> fields_;
     QStringList links_;
-    FormatMaker formats_{fonts_, colors_, links_};
+    FormatMaker formats_{fonts_, colors_, lists_, links_};
     std::vector<GroupState> stack_;  // explicit, never recursion
 
     int documentCodePage_ = 1252;

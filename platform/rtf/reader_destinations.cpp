@@ -66,10 +66,10 @@ bool Reader::openDestination(Word word)
     case Opening::LevelText: levelText_.clear(); break;
     case Opening::ListOverride: lists_.beginOverride(); break;
     case Opening::Upr: s.uprOuter = s.destination; break;
-    // \listtext is the label a list paragraph shows where the list itself
-    // can't be numbered; it is held until the paragraph starts.
+    // \listtext (and \pntext, of older lists) is the label a list
+    // paragraph shows where the list itself can't be numbered; it is held
+    // until the paragraph starts.
     case Opening::ListText: s.listLabel = true; s.chars.label = 1; break;
-    case Opening::PnText: s.listLabel = true; break;
     }
     s.destination = r->destination;
     return true;

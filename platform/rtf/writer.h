@@ -1,5 +1,7 @@
 #pragma once
 
+#include "list_table.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -16,6 +18,7 @@ class QTextTable;
 class QTextTableCell;
 class QTextCharFormat;
 class QTextFragment;
+class QTextList;
 class QColor;
 
 namespace rtf {
@@ -52,6 +55,26 @@ private:
     int fontNumber(const QString &family);
     int colorNumber(const QColor &color);
     void writeHeader();
+
+    // Lists.
+    void numberLists();
+    void writeListTables();
+    void writeListWords(const QTextBlock &block);
+    void writeListText(const QTextBlock &block);
+    struct RtfList
+    {
+        std::array<ListLevel, kMaxListLevels> levels;
+        std::array<bool, kMaxListLevels> defined{};
+    };
+    struct ListUse
+    {
+        int list = 0;    // index in lists_
+        int level = 0;
+        ListLevel own;   // the QTextList's own level
+        int written = 0; // its paragraphs written so far
+    };
+    QList<RtfList> lists_;
+    QHash<QTextList *, ListUse> listOf_;
 
     const QTextDocument &doc_;
     QByteArray out_;

@@ -273,12 +273,26 @@ private Q_SLOTS:
         QCOMPARE(r.doc.sfile, QString());
     }
 
+    void exitStopsTheTimerThenUnloads_data()
+    {
+        QTest::addColumn<qint16>("change");
+        QTest::newRow("unchanged") << qint16(0);
+        QTest::newRow("changed, OK to the question") << qint16(1);
+    }
+
+    // The clock stops before the window goes: a tick between the two
+    // would auto-save a window that is being unloaded.
     void exitStopsTheTimerThenUnloads()
     {
+        QFETCH(qint16, change);
         Rig r;
+        CallLog calls;
+        r.timer.log = &calls;
+        r.window.log = &calls;
+        r.doc.text_change = change;
         r.commands.exit();
-        QCOMPARE(r.timer.ms, 0);
-        QCOMPARE(r.window.unloads, 1);
+        QCOMPARE(calls, CallLog({QStringLiteral("interval 0"), QStringLiteral("unload")}));
+        QCOMPARE(r.messages.shown.size(), int(change));
     }
 
     void failedSave_data()

@@ -18,6 +18,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Files in memory. A path in `broken` fails every write with a reason.
@@ -207,11 +208,21 @@ public:
     void refresh() override { ++refreshes; }
 };
 
+// Where fakes that share one note what was asked of them, in order, so a
+// test sees the order of calls across seams ("interval 0", "unload").
+using CallLog = QStringList;
+
 class FakeTimer : public Timer
 {
 public:
     int ms = 1000;
-    void setInterval(int milliseconds) override { ms = milliseconds; }
+    CallLog *log = nullptr;
+    void setInterval(int milliseconds) override
+    {
+        ms = milliseconds;
+        if (log)
+            *log << QStringLiteral("interval %1").arg(milliseconds);
+    }
     int interval() const override { return ms; }
 };
 
@@ -230,5 +241,11 @@ class FakeWindow : public Window
 {
 public:
     int unloads = 0;
-    void unload() override { ++unloads; }
+    CallLog *log = nullptr;
+    void unload() override
+    {
+        ++unloads;
+        if (log)
+            *log << QStringLiteral("unload");
+    }
 };

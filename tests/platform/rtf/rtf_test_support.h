@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextList>
 
 namespace rtftest {
 
@@ -59,6 +60,32 @@ inline QTextCharFormat formatOf(const QTextDocument &doc, const QString &text)
             if (it.fragment().text().contains(text))
                 return it.fragment().charFormat();
     return {};
+}
+
+// The document's text as the editor shows it: as toPlainText gives it, but
+// with a list paragraph's label in front of it, as Qt draws the label (a
+// bullet, or the number with its prefix and suffix), and a tab.
+inline QString shownText(const QTextDocument &doc)
+{
+    QString out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b != doc.begin())
+            out += u'\n';
+        if (QTextList *list = b.textList()) {
+            switch (list->format().style()) {
+            case QTextListFormat::ListDisc: out += QChar(0x2022); break;
+            case QTextListFormat::ListCircle: out += QChar(0x25E6); break;
+            case QTextListFormat::ListSquare: out += QChar(0x25AA); break;
+            case QTextListFormat::ListStyleUndefined: break;
+            default: out += list->itemText(b); break;
+            }
+            out += u'\t';
+        }
+        QString text = b.text();
+        text.replace(QChar::Nbsp, u' ').replace(QChar::LineSeparator, u'\n');
+        out += text;
+    }
+    return out;
 }
 
 inline QTextBlock blockWith(const QTextDocument &doc, const QString &text)

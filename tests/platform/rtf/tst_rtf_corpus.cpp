@@ -6,7 +6,7 @@
 // skipped where it is absent. LibreOffice's text of each file is made once
 // and cached in the build tree under the file's hash.
 #include "document_loader.h"
-#include "rtf/rtf.h"
+#include "rtf_test_support.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -44,6 +44,21 @@ const QHash<QString, QString> &peerIsWrong()
         {u"word2010-lists.rtf"_s, u"LibreOffice writes the list's – bullets as •"_s},
         {u"textedit-cocoa2513-lists.rtf"_s, u"LibreOffice writes the list's ⁃ bullets as ◦"_s},
         {u"word2007-complex-lists.rtf"_s, u"LibreOffice writes the list's \"o\" bullets (Courier New) as ▪"_s},
+    };
+    return table;
+}
+
+// Files whose lists we show otherwise than LibreOffice does, as Qt's lists
+// draw them; each list keeps what the file says of it, and saving writes
+// that back.
+const QHash<QString, QString> &weShowOtherwise()
+{
+    static const QHash<QString, QString> table = {
+        {u"macword-complex-bullet-list.rtf"_s,
+         u"Qt numbers each level of a list on its own: LibreOffice shows 2.2.1 where we show 1."_s},
+        {u"textedit-cocoa2513-lists.rtf"_s, u"Qt draws three kinds of bullet: the list's ⁃ is shown as •"_s},
+        {u"word2007-complex-lists.rtf"_s,
+         u"Qt 6.4 numbers every list from 1: the list that starts at 7 shows 1."_s},
     };
     return table;
 }
@@ -115,10 +130,10 @@ QString ourText(const QByteArray &bytes, const QString &path, LoadOutcome *outco
         const rtf::ReadResult r = rtf::read(bytes, &doc);
         *outcome = {r.readWhole() ? LoadOutcome::Rtf : LoadOutcome::Failed, r.error,
                     r.status == rtf::ReadResult::Recovered};
-        return doc.toPlainText();
+        return rtftest::shownText(doc);
     }
     *outcome = loadDocument(bytes, path, &doc);
-    return doc.toPlainText();
+    return rtftest::shownText(doc);
 }
 
 struct PeerRun
@@ -235,6 +250,11 @@ private Q_SLOTS:
             return;
         }
         const double share = agreement(ours, peer);
+        if (weShowOtherwise().contains(file)) {
+            qInfo("%s: %.1f%% (we show otherwise: %s)", qPrintable(file), share * 100,
+                  qPrintable(weShowOtherwise().value(file)));
+            return;
+        }
         if (peerIsWrong().contains(file)) {
             qInfo("%s: %.1f%% (peer is wrong: %s)", qPrintable(file), share * 100,
                   qPrintable(peerIsWrong().value(file)));
@@ -266,7 +286,7 @@ private Q_SLOTS:
                 continue;
             const QByteArray ours = rtf::write(doc);
             const QByteArray hash = QCryptographicHash::hash(ours, QCryptographicHash::Sha1).toHex();
-            QString text = doc.toPlainText();
+            QString text = rtftest::shownText(doc);
             written.append({f, text, hash});
             if (QFile::exists(cache_.filePath(u"ours-"_s + QString::fromLatin1(hash) + u".txt"_s)))
                 continue;
@@ -290,7 +310,7 @@ private Q_SLOTS:
             QFile peer(cache_.filePath(u"ours-"_s + QString::fromLatin1(w.hash) + u".txt"_s));
             const QString theirs = peer.open(QIODevice::ReadOnly) ? QString::fromUtf8(peer.readAll()) : QString();
             const double share = agreement(normalised(w.text), normalised(theirs));
-            if (share < 0.98)
+            if (share < 0.98 && !weShowOtherwise().contains(w.file))
                 disagreeing << u"%1 (%2%)"_s.arg(w.file).arg(share * 100, 0, 'f', 1);
         }
         QVERIFY2(disagreeing.isEmpty(), qPrintable(u"LibreOffice reads our copy differently: "_s + disagreeing.join(u", "_s)));

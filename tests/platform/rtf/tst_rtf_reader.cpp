@@ -3,11 +3,13 @@
 #include "allocation_limit.h"
 #include "document_loader.h"
 #include "rtf/document_builder.h"
+#include "rtf/list_table.h"
 #include "rtf_test_support.h"
 
 #include <QDir>
 #include <QStringEncoder>
 #include <QTest>
+#include <QTextList>
 #include <QTextTable>
 
 using namespace rtftest;
@@ -123,40 +125,73 @@ private Q_SLOTS:
         QCOMPARE(readText(rtf), expected);
     }
 
-    // Labels of a list numbered from the list table, at the limits of the
-    // numbers a file can give: a label stays short, counts never wrap.
-    void listNumbers_data()
+    // Paragraphs of a list in the list table become a QTextList of its
+    // style; what Qt can't show (a start value in Qt 6.4, the level's own
+    // text) is kept with it. Start values are bounded, and so are labels
+    // written for other readers: no number in a file makes a long one.
+    void lists_data()
     {
         QTest::addColumn<int>("nfc");
         QTest::addColumn<qint64>("startAt");
-        QTest::addColumn<QString>("labels");  // of three paragraphs, split by '|'
-        QTest::newRow("decimal") << 0 << qint64(1) << u"1.|2.|3."_s;
-        QTest::newRow("upper roman") << 1 << qint64(3) << u"III.|IV.|V."_s;
-        QTest::newRow("lower letters past z") << 4 << qint64(26) << u"z.|aa.|bb."_s;
-        QTest::newRow("letters from a billion") << 4 << qint64(1000000000)
-                                                << u"999999999.|999999999.|999999999."_s;
-        QTest::newRow("upper letters from 2^31-1") << 3 << qint64(2147483647)
-                                                   << u"999999999.|999999999.|999999999."_s;
-        QTest::newRow("roman from 2^31-1") << 2 << qint64(2147483647) << u"999999999.|999999999.|999999999."_s;
-        QTest::newRow("decimal from 2^31-1") << 0 << qint64(2147483647) << u"999999999.|999999999.|999999999."_s;
-        QTest::newRow("decimal from -2^31") << 0 << qint64(-2147483648LL) << u"0.|1.|2."_s;
-        QTest::newRow("roman from -2^31") << 1 << qint64(-2147483648LL) << u"0.|I.|II."_s;
-        QTest::newRow("parameter past 32 bits") << 0 << qint64(99999999999LL) << u"999999999.|999999999.|999999999."_s;
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("third");  // the label of the third paragraph
+        using L = QTextListFormat;
+        QTest::newRow("decimal") << 0 << qint64(1) << int(L::ListDecimal) << 1 << u"3."_s;
+        QTest::newRow("upper roman") << 1 << qint64(3) << int(L::ListUpperRoman) << 3 << u"V."_s;
+        QTest::newRow("lower letters past z") << 4 << qint64(26) << int(L::ListLowerAlpha) << 26 << u"bb."_s;
+        QTest::newRow("letters from a billion")
+            << 4 << qint64(1000000000) << int(L::ListLowerAlpha) << 999999999 << u"1000000001."_s;
+        QTest::newRow("upper letters from 2^31-1")
+            << 3 << qint64(2147483647) << int(L::ListUpperAlpha) << 999999999 << u"1000000001."_s;
+        QTest::newRow("roman from 2^31-1")
+            << 2 << qint64(2147483647) << int(L::ListLowerRoman) << 999999999 << u"1000000001."_s;
+        QTest::newRow("decimal from -2^31") << 0 << qint64(-2147483648LL) << int(L::ListDecimal) << 0 << u"2."_s;
+        QTest::newRow("roman from -2^31") << 1 << qint64(-2147483648LL) << int(L::ListUpperRoman) << 0 << u"II."_s;
+        QTest::newRow("parameter past 32 bits")
+            << 0 << qint64(99999999999LL) << int(L::ListDecimal) << 999999999 << u"1000000001."_s;
+        QTest::newRow("leading zero") << 22 << qint64(8) << int(L::ListDecimal) << 8 << u"10."_s;
+        QTest::newRow("no number") << 255 << qint64(1) << int(L::ListStyleUndefined) << 1 << QString();
     }
 
-    void listNumbers()
+    void lists()
     {
         QFETCH(int, nfc);
         QFETCH(qint64, startAt);
-        QFETCH(QString, labels);
+        QFETCH(int, style);
+        QFETCH(int, start);
+        QFETCH(QString, third);
         const QByteArray rtf = R"({\rtf1\ansi{\*\listtable{\list\listid7{\listlevel\levelnfc)" + QByteArray::number(nfc)
             + R"(\levelstartat)" + QByteArray::number(startAt)
             + R"(\levelfollow1{\leveltext\'02\'00.;}}}}{\*\listoverridetable{\listoverride\listid7\ls1}})"
-              R"(\pard\ls1 a\par b\par c\par})";
+              R"({\listtext 9.\tab}\pard\ls1 a\par b\par c\par\pard after\par})";
         QTextDocument doc;
         QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
-        const QStringList l = labels.split(u'|');
-        QCOMPARE(doc.toPlainText(), u"%1 a\n%2 b\n%3 c"_s.arg(l[0], l[1], l[2]));
+        QTextList *list = doc.begin().textList();
+        QVERIFY(list);
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(int(list->format().style()), style);
+        QCOMPARE(list->format().intProperty(rtf::listproperty::Start), start);
+        QCOMPARE(rtf::listLabel(rtf::listLevel(list->format()), start + 2), third);
+        QVERIFY(!doc.lastBlock().textList());
+        // The label the file gives for other readers is no text of ours.
+        QCOMPARE(doc.toPlainText(), u"a\nb\nc\nafter"_s);
+    }
+
+    // Levels: a paragraph of a level starts the levels below it afresh;
+    // a paragraph between items of a list does not end the list.
+    void listLevels()
+    {
+        const QByteArray rtf =
+            R"({\rtf1\ansi{\*\listtable{\list\listid1{\listlevel\levelnfc0{\leveltext\'02\'00.;}})"
+            R"({\listlevel\levelnfc4{\leveltext\'03(\'01);}}}}{\*\listoverridetable{\listoverride\listid1\ls1}})"
+            R"(\pard\ls1 one\par\pard\ls1\ilvl1 a\par\pard\ls1\ilvl1 b\par\pard\ls1 two\par)"
+            R"(\pard\ls1\ilvl1 c\par\pard between\par\pard\ls1 three\par})";
+        QTextDocument doc;
+        QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
+        QCOMPARE(shownText(doc), u"1.\tone\n(a)\ta\n(b)\tb\n2.\ttwo\n(a)\tc\nbetween\n3.\tthree"_s);
+        QCOMPARE(blockWith(doc, u"a"_s).textList()->format().indent(), 2);
+        QVERIFY(blockWith(doc, u"a"_s).textList() != blockWith(doc, u"c"_s).textList());
     }
 
     // Text outside the body is decoded as late as body text: the two bytes
@@ -207,7 +242,7 @@ private Q_SLOTS:
         if (where == u"link")
             actual = QUrl::fromPercentEncoding(formatOf(doc, u"x"_s).anchorHref().toUtf8());
         else if (where == u"label")
-            actual = doc.toPlainText();
+            actual = rtf::listLabel(rtf::listLevel(doc.begin().textList()->format()), 1) + u' ' + doc.begin().text();
         else if (where == u"font")
             actual = formatOf(doc, u"x"_s).fontFamilies().toStringList().value(0);
         else

@@ -8,6 +8,7 @@
 #include "rtf/document_builder.h"
 #include "rtf/formats.h"
 #include "rtf/group_state.h"
+#include "rtf/list_table.h"
 #include "rtf/text_collector.h"
 #include "rtf/tokenizer.h"
 
@@ -201,7 +202,7 @@ private Q_SLOTS:
         row("level outside the list table", "listlevel", D::Body, false, false, false, D::Skip, O::Nothing);
         row("level text", "leveltext", D::ListTable, false, false, false, D::LevelText, O::LevelText);
         row("list label", "listtext", D::Body, false, false, false, D::Body, O::ListText);
-        row("old list label", "pntext", D::Body, false, false, false, D::Body, O::PnText);
+        row("old list label", "pntext", D::Body, false, false, false, D::Body, O::ListText);
     }
 
     void routes()
@@ -385,8 +386,9 @@ private Q_SLOTS:
         TextDecoder decoder;
         FontTable fonts(&decoder);
         ColorTable colors;
+        ListTable lists;
         const QStringList links{u"https://example.com"_s};
-        FormatMaker maker(fonts, colors, links);
+        FormatMaker maker(fonts, colors, lists, links);
         CharState c;
         c.assocBold = 1;
         c.assocSize = 36;

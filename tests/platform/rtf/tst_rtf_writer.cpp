@@ -3,11 +3,13 @@
 // nothing.
 #include "allocation_limit.h"
 #include "rtf_test_support.h"
+#include "rtf/list_table.h"
 
 #include <QCryptographicHash>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 
 using namespace rtftest;
@@ -89,6 +91,25 @@ QStringList describe(const QTextDocument &doc)
 {
     QStringList out{u"title "_s + doc.metaInformation(QTextDocument::DocumentTitle)};
     describeFrame(doc.rootFrame(), doc, &out, QString());
+    return out;
+}
+
+// Every list paragraph: its text, its list's style, indent, prefix,
+// suffix and start, and its place in the list.
+QStringList describeLists(const QTextDocument &doc)
+{
+    QStringList out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QTextList *list = b.textList();
+        if (!list)
+            continue;
+        const QTextListFormat f = list->format();
+        out << u"%1: style %2 indent %3 [%4|%5] from %6, item %7"_s.arg(b.text())
+                   .arg(int(f.style())).arg(f.indent())
+                   .arg(f.numberPrefix(), f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix() : u"."_s)
+                   .arg(f.hasProperty(rtf::listproperty::Start) ? f.intProperty(rtf::listproperty::Start) : 1)
+                   .arg(list->itemNumber(b));
+    }
     return out;
 }
 
@@ -366,13 +387,84 @@ private Q_SLOTS:
         QCOMPARE(rtf::write(back), written);
     }
 
-    void listsBecomeLabels()
+    // Lists are written as RTF lists and read back as the same QTextLists;
+    // each paragraph carries its label in \listtext for other readers.
+    void listsRoundTrip_data()
     {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QByteArrayList>("labels");  // \listtext written, in order
+        QTest::newRow("numbers and bullets")
+            << u"<ol><li>one</li><li>two<ul><li>dot</li><li>dot</li></ul></li><li>three</li></ol>"
+               "<p>between</p><ol type=\"a\"><li>x</li></ol><ul type=\"square\"><li>y</li></ul>"_s
+            << QByteArrayList{"1.", "2.", "\\u8226?", "\\u8226?", "3.", "a.", "\\u9642?"};
+        QTest::newRow("roman") << u"<ol type=\"I\"><li>i</li><li>ii</li><li>iii</li><li>iv</li></ol>"_s
+                               << QByteArrayList{"I.", "II.", "III.", "IV."};
+    }
+
+    void listsRoundTrip()
+    {
+        QFETCH(QString, html);
+        QFETCH(QByteArrayList, labels);
         QTextDocument doc;
-        doc.setHtml(u"<ol><li>one</li><li>two</li></ol><ul><li>dot</li></ul>"_s);
+        doc.setHtml(html);
+        const QByteArray written = rtf::write(doc);
+        qsizetype at = 0;
+        for (const QByteArray &label : labels) {
+            at = written.indexOf("{\\listtext " + label, at);
+            QVERIFY2(at >= 0, label.constData());
+        }
         QTextDocument back;
-        QCOMPARE(rtf::read(rtf::write(doc), &back).status, rtf::ReadResult::Ok);
-        QCOMPARE(back.toPlainText(), u"1.\tone\n2.\ttwo\n•\tdot"_s);
+        QCOMPARE(rtf::read(written, &back).status, rtf::ReadResult::Ok);
+        QCOMPARE(describeLists(back), describeLists(doc));
+        QCOMPARE(rtf::write(back), written);
+    }
+
+    // A list read from a file keeps its own level text, number format and
+    // start value through any number of saves, though Qt draws neither.
+    void listFromFileKeptAsItCame()
+    {
+        const QByteArray rtf =
+            R"({\rtf1\ansi{\*\listtable{\list\listid42{\listlevel\levelnfc22\levelstartat7\levelfollow1)"
+            R"({\leveltext\'04(\'00)\u9733?;}}}}{\*\listoverridetable{\listoverride\listid42\ls3}})"
+            R"(\pard\ls3 a\par\pard\ls3 b\par})";
+        QTextDocument first;
+        QCOMPARE(rtf::read(rtf, &first).status, rtf::ReadResult::Ok);
+        const QByteArray once = rtf::write(first);
+        QVERIFY(once.contains(R"({\listtext (07)\uc2\u9733\'81\'9a })"));
+        QVERIFY(once.contains(R"({\listtext (08)\uc2\u9733\'81\'9a })"));
+        QVERIFY(once.contains("\\levelnfc22"));
+        QVERIFY(once.contains("\\levelstartat7"));
+        QTextDocument second;
+        QCOMPARE(rtf::read(once, &second).status, rtf::ReadResult::Ok);
+        const QTextListFormat a = first.begin().textList()->format();
+        const QTextListFormat b = second.begin().textList()->format();
+        for (int p : {int(rtf::listproperty::Start), int(rtf::listproperty::NumberFormat), int(rtf::listproperty::Text),
+                      int(rtf::listproperty::Follow)})
+            QCOMPARE(b.property(p), a.property(p));
+        QCOMPARE(rtf::write(second), once);
+    }
+
+    // A long list goes on in a QTextList of its own every thousand items,
+    // numbered on; it is written as one list, its labels counted on.
+    void longList()
+    {
+        QByteArray rtf = R"({\rtf1\ansi{\*\listtable{\list\listid1{\listlevel\levelnfc0{\leveltext\'02\'00.;}}}})"
+                         R"({\*\listoverridetable{\listoverride\listid1\ls1}})";
+        for (int i = 1; i <= 2500; ++i)
+            rtf += "\\pard\\ls1 item " + QByteArray::number(i) + "\\par\n";
+        rtf += "}";
+        QTextDocument doc;
+        QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
+        const QTextBlock last = blockWith(doc, u"item 2500"_s);
+        QVERIFY(last.textList());
+        QCOMPARE(last.textList()->format().intProperty(rtf::listproperty::Start), 2001);
+        QVERIFY(last.textList() != blockWith(doc, u"item 1000"_s).textList());
+        const QByteArray written = rtf::write(doc);
+        QVERIFY(written.contains("{\\listtext 2500.\\tab}"));
+        QCOMPARE(written.count("\\listoverride\\"), 1);
+        QTextDocument back;
+        QCOMPARE(rtf::read(written, &back).status, rtf::ReadResult::Ok);
+        QCOMPARE(describeLists(back), describeLists(doc));
     }
 };
 
