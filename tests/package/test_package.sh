@@ -32,8 +32,16 @@ for f in /usr/bin/petario /usr/bin/petario-rtf /usr/share/applications/petario.d
          /usr/share/icons/hicolor/32x32/apps/petario.png /usr/share/icons/hicolor/scalable/apps/petario.svg; do
   [ -e "$f" ] || { echo "FAIL: $f was not installed"; exit 1; }
 done
-grep -q '^Exec=petario$' /usr/share/applications/petario.desktop
+grep -q '^Exec=petario %f$' /usr/share/applications/petario.desktop
 grep -q '^Categories=.*TextEditor' /usr/share/applications/petario.desktop
+# Scrap files are a kind of their own, opened by petario from a file manager.
+grep -q '^MimeType=application/x-petario-scrap;application/rtf;text/rtf;' /usr/share/applications/petario.desktop
+[ -e /usr/share/mime/packages/petario.xml ] || { echo "FAIL: the scrap file type was not installed"; exit 1; }
+if command -v update-mime-database >/dev/null; then
+  [ -e /usr/share/mime/application/x-petario-scrap.xml ] \
+    || { echo "FAIL: the MIME database does not know scrap files"; exit 1; }
+  echo "the MIME database knows .ssf as application/x-petario-scrap"
+fi
 
 # Start the installed program as the desktop entry does, and wait for its window.
 cd /tmp
