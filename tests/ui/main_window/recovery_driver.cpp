@@ -1,15 +1,18 @@
 // The program's main window in a process of its own, for the recovery
 // test to kill and start again:
 //   recovery_driver type TEXT [FILE]  opens FILE (if given), types TEXT,
-//                                     waits three seconds, then runs on
+//                                     waits until the window has kept a
+//                                     copy of the page, then runs on
 //   recovery_driver recover           answers the recovery offer with 復元
 //                                     for its first page, saves it if it
 //                                     has a file, and prints the outcome
 #include "main_window_fakes.h"
 #include "recovery_dialog.h"
+#include "recovery_journal.h"
 #include "rich_text_box.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -42,7 +45,13 @@ int main(int argc, char **argv)
         form->editor()->setFocus();
         QTest::keyClicks(form->editor(), args.value(1));
         say(QStringLiteral("typed"));
-        QTest::qWait(3000);
+        // The copy is kept a pause after the typing; its note, written
+        // last, says it is whole on disk, where a kill -9 leaves it.
+        const QString note = RecoveryJournal::defaultFolder() + u'/' + form->journal().id() + QStringLiteral(".json");
+        if (!QTest::qWaitFor([&] { return QFile::exists(note); }, 15000)) {
+            say(QStringLiteral("no copy kept"));
+            return 1;
+        }
         say(QStringLiteral("waited"));
         return app.exec();
     }

@@ -5,14 +5,17 @@
 #include "rich_text_box.h"
 #include "rtf/rtf.h"
 
+#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 // Real windows over real files that another window or program changes.
 class TestChangedOnDisk : public QObject
@@ -56,6 +59,28 @@ class TestChangedOnDisk : public QObject
         form->commands().open();
     }
 
+    // Waits for n more ticks of the window's auto-save clock, each seen by
+    // the auto-saver, and for any save they started to end.
+    static bool ticks(FakedForm1 &form, int n)
+    {
+        int seen = 0;
+        const auto counting = connect(&form->timer(), &QTimer::timeout, [&seen] { ++seen; });
+        const bool ticked = QTest::qWaitFor([&] { return seen >= n; }, 10000);
+        disconnect(counting);
+        return ticked && QTest::qWaitFor([&] { return !form->editor()->isSaving(); }, 10000);
+    }
+
+    // The window looks at its file again a moment after the file's watch
+    // reports a change, on its one short single-shot timer.
+    static QTimer *settleTimer(FakedForm1 &form)
+    {
+        QList<QTimer *> found;
+        for (QTimer *timer : form->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+            if (timer->isSingleShot() && timer->interval() < 1000)
+                found << timer;
+        return found.size() == 1 ? found.first() : nullptr;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -89,13 +114,13 @@ private Q_SLOTS:
         save_limit = 2;
         b->timer().setInterval(20);
         QTRY_VERIFY(!b->reloadBar()->isHidden());  // the window is not shown
-        QTest::qWait(200);  // many ticks: nothing to write
+        QVERIFY(ticks(b, 10));  // the limit reached five times: nothing to write
         QCOMPARE(readAll(path), saved);
 
         typeInto(b, QStringLiteral(" + B's typing"));
         QTRY_COMPARE(b.messages.shown.size(), 1);
         QCOMPARE(b.messages.shown[0].text, autoSaveSkippedText(path));
-        QTest::qWait(200);
+        QVERIFY(ticks(b, 10));
         QCOMPARE(b.messages.shown.size(), 1);
         QCOMPARE(readAll(path), saved);
         QCOMPARE(b->document().text_change, qint16(1));
@@ -128,8 +153,18 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(form.form));
         open(form, path);
         typeInto(form, QStringLiteral(" and saved here"));
+        auto *watch = form->findChild<QFileSystemWatcher *>();
+        QTimer *settle = settleTimer(form);
+        QVERIFY(watch);
+        QVERIFY2(settle, "the window has no one short timer to look at its file again after a change");
+        QSignalSpy fileNotices(watch, &QFileSystemWatcher::fileChanged);
+        QSignalSpy folderNotices(watch, &QFileSystemWatcher::directoryChanged);
+        QSignalSpy looks(settle, &QTimer::timeout);
         form->commands().save();
-        QTest::qWait(700);
+        // The watch reports the window's own save and the window looks at
+        // the file again: the bar stays down.
+        QTRY_VERIFY(fileNotices.count() + folderNotices.count() > 0);
+        QTRY_VERIFY(looks.count() > 0 && !settle->isActive());
         QVERIFY(form->reloadBar()->isHidden());
 
         if (renamed) {
