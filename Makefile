@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench fuzz install package clean
+.PHONY: all deps configure build run test test-package bench fuzz install package clean
 
 all: build
 
@@ -22,8 +22,14 @@ run: build
 	fi
 	@$(BUILD)/app/petario
 
+# Every test but the package's, which installs on this machine.
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE package
+
+# Builds the .deb, installs it system-wide with apt (root or password-less
+# sudo), starts the installed program and removes it again.
+test-package: build
+	@cd $(BUILD) && ctest --output-on-failure -L package
 
 # Benchmarks, as ratios within one run: the RTF engine (see bench/rtf),
 # the time to the main window's first paint against a bare Qt window, and
