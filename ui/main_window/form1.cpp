@@ -3,6 +3,7 @@
 #include "caps_lock.h"
 #include "dialog_look.h"
 #include "file_browser_pane.h"
+#include "export.h"
 #include "file_system.h"
 #include "help_window.h"
 #include "message_box.h"
@@ -21,7 +22,10 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QDateTime>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFont>
@@ -327,6 +331,12 @@ void Form1::createMenus()
     connect(recentMenu_, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
     fillRecentMenu();
     add(mnu, "mnu_versions", QStringLiteral("以前の版..."), [this] { whenIdle([this] { waitForUser([this] { showVersions(); }); }); });
+    QAction *print = add(mnu, "mnu_print", QStringLiteral("印刷..."), [this] { waitForUser([this] { printPage(); }); });
+    print->setShortcut(QKeySequence::Print);
+    QMenu *exports = mnu->addMenu(QStringLiteral("エクスポート"));
+    exports->setObjectName(QStringLiteral("mnu_export"));
+    add(exports, "mnu_export_pdf", QStringLiteral("PDF..."), [this] { waitForUser([this] { askAndExport(Export::Pdf); }); });
+    add(exports, "mnu_export_html", QStringLiteral("HTML..."), [this] { waitForUser([this] { askAndExport(Export::Html); }); });
     mnu->addSeparator()->setObjectName(QStringLiteral("sepa2"));
     QAction *end = add(mnu, "mnu_end", QStringLiteral("終了"), [this] { run(&FileCommands::exit); });
     end->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -829,6 +839,46 @@ Form1 *Form1::openVersion(const VersionStore::Version &version)
     window->show();
     window->commands().showUntitled(file.readAll());
     return window;
+}
+
+void Form1::printPage()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(QStringLiteral("印刷プレビュー"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter *to) { RichTextBox1->document()->print(to); });
+    preview.exec();
+}
+
+void Form1::askAndExport(Export format)
+{
+    const bool pdf = format == Export::Pdf;
+    const QString base = QFileInfo(!doc_.ofile.isEmpty() ? doc_.ofile : !doc_.sfile.isEmpty() ? doc_.sfile
+                                                                                            : QStringLiteral("無題"))
+                             .completeBaseName();
+    QFileDialog dialog(this, pdf ? QStringLiteral("PDF にエクスポート") : QStringLiteral("HTML にエクスポート"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("HTML (*.html *.htm)"));
+    dialog.setDefaultSuffix(pdf ? QStringLiteral("pdf") : QStringLiteral("html"));
+    dialog.setDirectory(browser_->folderPath());
+    dialog.selectFile(base + (pdf ? QStringLiteral(".pdf") : QStringLiteral(".html")));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    exportPage(format, dialog.selectedFiles().first());
+}
+
+bool Form1::exportPage(Export format, const QString &path)
+{
+    const QByteArray bytes = format == Export::Pdf ? page_export::pdf(*RichTextBox1->document())
+                                                   : page_export::html(*RichTextBox1->document());
+    QString error;
+    if (!files_.writeFile(path, bytes, &error)) {
+        messages_.show(saveFailedText(path, error), caution, MessageBox::Warning);
+        return false;
+    }
+    browser_->refresh();
+    return true;
 }
 
 // The scrap or RTF file a drag carries, if it carries one.

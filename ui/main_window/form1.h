@@ -108,6 +108,11 @@ public:
     // Back where the user left the window and the side pane.
     void restorePlace();
 
+    // エクスポート: the page as shown, as PDF or as HTML with its pictures,
+    // written as a save writes. False, having said why, when it can't be.
+    enum class Export { Pdf, Html };
+    bool exportPage(Export format, const QString &path);
+
     // 以前の版…: the earlier versions of the open file.
     void showVersions();
     // Opens an earlier version as a new, untitled page in a window of its own.
@@ -128,6 +133,8 @@ private:
     void keepMinimumSize();
     void watchHints(QWidget *widget, const QString &hint);
     void showManual();
+    void printPage();
+    void askAndExport(Export format);
     void showManualMessage();
     void showSettings();
     void settingsApplied();

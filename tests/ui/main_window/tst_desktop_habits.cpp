@@ -4,6 +4,7 @@
 #include "rtf/rtf.h"
 
 #include <QAction>
+#include <QImage>
 #include <QDropEvent>
 #include <QListView>
 #include <QMimeData>
@@ -207,6 +208,37 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(target, &drop);
         QCOMPARE(form->editor()->toPlainText(), QStringLiteral("dropped"));
         QCOMPARE(form->document().ofile, path);
+    }
+
+    // エクスポート: a PDF, and HTML that carries its pictures inside it.
+    void exports()
+    {
+        FakedForm1 form;
+        QTextCursor cursor(form->editor()->document());
+        cursor.insertText(QStringLiteral("書き出す切り抜き "));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        form->editor()->document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic1")), picture);
+        cursor.insertImage(QStringLiteral("pic1"));
+
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        QVERIFY(form->exportPage(Form1::Export::Pdf, pdf));
+        QFile p(pdf);
+        QVERIFY(p.open(QIODevice::ReadOnly));
+        QVERIFY(p.read(5) == "%PDF-");
+
+        const QString html = dir.filePath(QStringLiteral("page.html"));
+        QVERIFY(form->exportPage(Form1::Export::Html, html));
+        QFile h(html);
+        QVERIFY(h.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(h.readAll());
+        QVERIFY(text.contains(QStringLiteral("書き出す切り抜き")));
+        QVERIFY(text.contains(QStringLiteral("src=\"data:image/png;base64,")));
+        QVERIFY(!text.contains(QStringLiteral("src=\"pic1\"")));
+
+        // A place that can't be written is said, as a failed save is.
+        QVERIFY(!form->exportPage(Form1::Export::Html, dir.filePath(QStringLiteral("no/such/folder/x.html"))));
+        QCOMPARE(form.messages.shown.size(), 1);
     }
 };
 

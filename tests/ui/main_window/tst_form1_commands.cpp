@@ -120,12 +120,13 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(items, QStringList({
-            // The design's items, with the desktop's keys and two added around
-            // them: the recent files and the earlier versions.
+            // The design's items, with the desktop's keys and some added around
+            // them: the recent files, the earlier versions, print and export.
             QStringLiteral("開く=mnu_open Ctrl+O"), QStringLiteral("保存=mnu_save Ctrl+Shift+S"),
             QStringLiteral("上書き保存=mnu_save2 Ctrl+S"),
             QStringLiteral("最近使ったファイル="),
             QStringLiteral("以前の版...=mnu_versions"),
+            QStringLiteral("印刷...=mnu_print Ctrl+P"), QStringLiteral("エクスポート="),
             QStringLiteral("-=sepa2"), QStringLiteral("終了=mnu_end Ctrl+Q"),
             QStringLiteral("説明書=mnu_manual"), QStringLiteral("バージョン情報=mnu_ver"),
         }));
