@@ -58,7 +58,7 @@ private Q_SLOTS:
         QFETCH(int, change);
         Rig r;
         r.typing = false;
-        r.doc = {QStringLiteral("/tmp/open.ssf"), P, qint16(change), 299, {}};
+        r.doc = {QStringLiteral("/tmp/open.ssf"), P, qint16(change), 299, {}, {}};
         r.fs.touch(P, "RTF:from disk");
         r.editor.text = QStringLiteral("body");
         r.editor.modified = modified;
@@ -145,7 +145,7 @@ private Q_SLOTS:
     void commandsDoNotResetTheCounter()
     {
         Rig r;
-        r.doc = {P, P, 0, 0, {}};
+        r.doc = {P, P, 0, 0, {}, {}};
         r.fs.files[P] = "RTF:x";
         r.ticks(100);
         r.commands.save();
@@ -163,7 +163,7 @@ private Q_SLOTS:
     {
         Rig r;
         save_limit = 1;
-        r.doc = {QString(), P, 0, 0, {}};
+        r.doc = {QString(), P, 0, 0, {}, {}};
         r.fs.broken << P;
         r.ticks(5);
         QCOMPARE(r.fs.writes, 5);

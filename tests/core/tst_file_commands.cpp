@@ -49,7 +49,7 @@ private Q_SLOTS:
         cancelled.fs.files[P] = "RTF:other";
         cancelled.dialogs.openAnswers << P;
         cancelled.browser.file = QStringLiteral("a.ssf");
-        cancelled.doc = {QStringLiteral("/x/old.ssf"), QStringLiteral("/x/old2.ssf"), 1, 7, {}};
+        cancelled.doc = {QStringLiteral("/x/old.ssf"), QStringLiteral("/x/old2.ssf"), 1, 7, {}, {}};
         cancelled.editor.text = QStringLiteral("typed");
         cancelled.messages.answers << MessageBox::Cancel;
         cancelled.run(command);
@@ -93,7 +93,7 @@ private Q_SLOTS:
     void newClearsPathsButNotTheCounter()
     {
         Rig r;
-        r.doc = {P, Q, 0, 123, {}};
+        r.doc = {P, Q, 0, 123, {}, {}};
         r.editor.text = QStringLiteral("something");
         r.commands.newDocument();
         QCOMPARE(r.editor.text, QString());
@@ -119,7 +119,7 @@ private Q_SLOTS:
     void openCancelled()
     {
         Rig r;
-        r.doc = {P, Q, 0, 0, {}};
+        r.doc = {P, Q, 0, 0, {}, {}};
         r.editor.text = QStringLiteral("kept");
         r.commands.open();
         QCOMPARE(r.doc.ofile, QString());
@@ -155,7 +155,7 @@ private Q_SLOTS:
     void saveAsToANewFile()
     {
         Rig r;
-        r.doc = {P, P, 1, 0, {}};
+        r.doc = {P, P, 1, 0, {}, {}};
         r.editor.text = QStringLiteral("body");
         r.dialogs.saveAnswers << Q;
         r.commands.saveAs();
@@ -180,7 +180,7 @@ private Q_SLOTS:
     {
         QFETCH(int, answer);
         Rig r;
-        r.doc = {P, P, 1, 0, {}};
+        r.doc = {P, P, 1, 0, {}, {}};
         r.editor.text = QStringLiteral("new");
         r.fs.files[Q] = "RTF:precious";
         r.dialogs.saveAnswers << Q;
@@ -209,7 +209,7 @@ private Q_SLOTS:
     void saveAsCancelled()
     {
         Rig r;
-        r.doc = {P, P, 1, 5, {}};
+        r.doc = {P, P, 1, 5, {}, {}};
         r.commands.saveAs();
         QCOMPARE(r.doc.sfile, QString());
         QCOMPARE(r.doc.text_change, qint16(1));
@@ -223,7 +223,7 @@ private Q_SLOTS:
     void saveWithoutAnOpenPathAsksForAName()
     {
         Rig r;
-        r.doc = {QString(), Q, 1, 0, {}};  // saved elsewhere from an untitled document
+        r.doc = {QString(), Q, 1, 0, {}, {}};  // saved elsewhere from an untitled document
         r.commands.save();
         QCOMPARE(r.messages.shown.size(), 1);
         QCOMPARE(r.messages.shown[0].text, QStringLiteral("ファイル名を指定してください"));
@@ -308,7 +308,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, command);
         Rig r;
-        r.doc = {P, P, 0, 0, {}};
+        r.doc = {P, P, 0, 0, {}, {}};
         r.fs.broken << P;
         r.dialogs.saveAnswers << P;
         r.messages.answers << MessageBox::Ok << MessageBox::Ok;  // overwrite? then the failure
@@ -345,7 +345,7 @@ private Q_SLOTS:
             r.fs.files[bad] = content;
         r.dialogs.openAnswers << bad;
         r.browser.file = QStringLiteral("bad.ssf");
-        r.doc = {P, Q, 1, 0, {}};
+        r.doc = {P, Q, 1, 0, {}, {}};
         r.editor.text = QStringLiteral("unsaved work");
         r.messages.answers << MessageBox::Ok;  // go on despite the changes
         r.run(command);
@@ -371,7 +371,7 @@ private Q_SLOTS:
         const QString txt = QStringLiteral("/home/user/docs/notes.txt");
         r.fs.files[txt] = "plain notes";
         r.dialogs.openAnswers << txt;
-        r.doc = {P, P, 0, 0, {}};
+        r.doc = {P, P, 0, 0, {}, {}};
         r.commands.open();
         QCOMPARE(r.editor.text, QStringLiteral("plain notes"));
         QCOMPARE(r.doc.ofile, QString());
@@ -390,7 +390,7 @@ private Q_SLOTS:
     void noAutoSaveInTheMiddleOfACommand()
     {
         Rig r;
-        r.doc = {P, P, 1, 0, {}};
+        r.doc = {P, P, 1, 0, {}, {}};
         save_limit = 1;
         r.messages.whileShown = [&] { r.saver.tick(); };
         r.messages.answers << MessageBox::Cancel;
@@ -469,7 +469,7 @@ private Q_SLOTS:
     void openFromListReadsTheFileChosen()
     {
         Rig r;
-        r.doc = {P, P, 1, 0, {}};
+        r.doc = {P, P, 1, 0, {}, {}};
         r.editor.text = QStringLiteral("unsaved work");
         const QString chosen = r.browser.folder + QStringLiteral("/gone.ssf");
         const QString next = r.browser.folder + QStringLiteral("/next.ssf");
@@ -539,7 +539,7 @@ private Q_SLOTS:
         const QString bad = QStringLiteral("/home/user/docs/bad.ssf");
         r.fs.files[bad] = "BAD:what could be read";
         r.dialogs.openAnswers << bad;
-        r.doc = {P, P, 0, 0, {}};
+        r.doc = {P, P, 0, 0, {}, {}};
         r.commands.open();
         QCOMPARE(r.editor.text, QStringLiteral("what could be read"));
         QCOMPARE(r.doc.ofile, QString());

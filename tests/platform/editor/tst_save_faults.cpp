@@ -125,7 +125,7 @@ private Q_SLOTS:
             QString why;
             QVERIFY(r.editor.saveFile(path, &why));
             const QByteArray old = readAll(path);
-            r.doc = {path, path, 0, 0, {}};
+            r.doc = {path, path, 0, 0, {}, {}};
             r.type(page);
 
             faults.arm(QFile::encodeName(dir.path()).constData(), failAt, error);
@@ -206,7 +206,7 @@ private Q_SLOTS:
         }
         filler.close();
 
-        r.doc = {path, path, 0, 0, {}};
+        r.doc = {path, path, 0, 0, {}, {}};
         r.type(pageOf(size));
         r.commands.save();
         QCOMPARE(readAll(path), old);
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QVERIFY(r.editor.saveFile(path, &why));
         QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
         const QByteArray old = readAll(path);
-        r.doc = {path, path, 0, 0, {}};
+        r.doc = {path, path, 0, 0, {}, {}};
         r.type(QStringLiteral("new text"));
         r.commands.save();
         QCOMPARE(readAll(path), old);
@@ -328,7 +328,7 @@ private Q_SLOTS:
         QString why;
         QVERIFY(r.editor.saveFile(path, &why));
         const QByteArray old = readAll(path);
-        r.doc = {path, path, 0, 0, {}};
+        r.doc = {path, path, 0, 0, {}, {}};
         r.type(QStringLiteral("new text"));
         faults.arm(QFile::encodeName(dir.path()).constData(), 1, EACCES);  // the create
         r.commands.save();
