@@ -164,7 +164,7 @@ const WordTable &table()
         add("fi", Word::Fi, K::Value); add("sb", Word::Sb, K::Value); add("sa", Word::Sa, K::Value);
         add("sl", Word::Sl, K::Value); add("slmult", Word::SlMult, K::Value);
         add("intbl", Word::InTbl, K::Toggle); add("itap", Word::Itap, K::Value, 1);
-        add("pagebb", Word::PageBb, K::Toggle);
+        add("pagebb", Word::PageBb, K::Toggle); add("cbpat", Word::CbPat, K::Value);
 
         // Table rows and cells.
         add("trowd", Word::Trowd, K::Flag); add("cellx", Word::CellX, K::Value);

@@ -23,7 +23,7 @@ enum class Word : quint8 {
     Plain, B, I, Ul, UlNone, UlDb, UlD, UlDash, UlDashD, UlDashDD, UlWave, UlTh, UlW,
     Strike, Fs, Cf, Cb, Dbch, Hich, Ab, Ai, Afs, Highlight, Super, Sub, NoSuperSub, Up, Dn, V,
     // paragraphs
-    Pard, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, InTbl, Itap, PageBb,
+    Pard, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, InTbl, Itap, PageBb, CbPat,
     // table rows and cells
     Trowd, CellX, ClCbPat, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, BrdrW, BrdrS, BrdrNone,
     // structure

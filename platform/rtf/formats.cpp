@@ -107,6 +107,8 @@ QTextBlockFormat FormatMaker::makeBlockFormat(const ParaState &para) const
     }
     if (para.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (const QColor background = colors_.at(para.background); background.isValid())
+        f.setBackground(background);
     return f;
 }
 

@@ -89,6 +89,7 @@ bool applyParagraphWord(ParaState &p, const ControlWord &w, bool hasParam, int g
         p.inTable = p.tableDepth > 0;
         return true;
     case Word::PageBb: p.pageBreakBefore = ControlWord::on(hasParam, given); return true;
+    case Word::CbPat: p.background = param; return true;
     case Word::Ls: p.list = param; return true;
     case Word::Ilvl: p.listLevel = qBound(0, param, kMaxListLevels - 1); return true;
     default: return false;

@@ -61,6 +61,7 @@ struct ParaState
     int pageBreakBefore = 0;
     int list = 0;            // \ls: the list the paragraph belongs to, 0 for none
     int listLevel = 0;       // \ilvl
+    int background = -1;     // \cbpat: colour-table index, -1 for none
 
     // How deep in tables the paragraph sits: 0 outside any table.
     int level() const { return inTable ? qMax(1, tableDepth) : 0; }

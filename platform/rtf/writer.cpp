@@ -33,6 +33,8 @@ Writer::Writer(const QTextDocument &doc) : doc_(doc)
     defaultFamily_ = doc.defaultFont().family();
     if (doc.defaultFont().pointSizeF() > 0)
         defaultSize_ = doc.defaultFont().pointSizeF();
+    else if (doc.defaultFont().pixelSize() > 0)
+        defaultSize_ = doc.defaultFont().pixelSize() * 0.75;
     fontNumber(defaultFamily_);  // \f0, the \deff
 }
 
@@ -40,9 +42,13 @@ QByteArray Writer::write()
 {
     // Fonts and colours are numbered before the header that lists them is
     // written: the body goes straight after it, never copied to make room.
-    for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next())
+    for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+            colorNumber(f.background().color());
         for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
             runInfo(it.fragment());
+    }
     numberLists();
     writeHeader();
     writeFrameContent(doc_.rootFrame(), 0);
@@ -247,7 +253,8 @@ void Writer::writeParagraphProperties(const QTextBlock &block, int depth)
     if (block.textList()) {
         writeListWords(block);
     } else {
-        if (const int v = twips(f.leftMargin()); v)
+        // Indent steps (a quotation in a web page) are part of the margin.
+        if (const int v = twips(f.leftMargin() + f.indent() * doc_.indentWidth()); v)
             appendNumber(out_, "\\li", v);
         if (const int v = twips(f.textIndent()); v)
             appendNumber(out_, "\\fi", v);
@@ -280,7 +287,24 @@ void Writer::writeParagraphProperties(const QTextBlock &block, int depth)
     }
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         out_ += "\\pagebb";
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        appendNumber(out_, "\\cbpat", colorNumber(f.background().color()));
     out_ += ' ';
+}
+
+// The size text is shown at, in points: a web page gives it in pixels (96
+// to the inch), or as a step up or down from the document's size.
+double Writer::shownPointSize(const QTextCharFormat &f) const
+{
+    if (f.fontPointSize() > 0)
+        return f.fontPointSize();
+    if (f.intProperty(QTextFormat::FontPixelSize) > 0)
+        return f.intProperty(QTextFormat::FontPixelSize) * 0.75;
+    if (f.hasProperty(QTextFormat::FontSizeAdjustment)) {
+        static const double steps[7] = {0.7, 0.8, 1.0, 1.2, 1.5, 2, 2.4};
+        return defaultSize_ * steps[qBound(0, f.intProperty(QTextFormat::FontSizeAdjustment) + 2, 6)];
+    }
+    return defaultSize_;
 }
 
 QByteArray Writer::runPrefix(const QTextCharFormat &f)
@@ -295,10 +319,7 @@ QByteArray Writer::runPrefix(const QTextCharFormat &f)
     if (family.isEmpty())
         family = defaultFamily_;
     appendNumber(p, "\\f", fontNumber(family));
-    double size = f.fontPointSize();
-    if (size <= 0)
-        size = defaultSize_;
-    appendNumber(p, "\\fs", rounded(size * 2));
+    appendNumber(p, "\\fs", rounded(shownPointSize(f) * 2));
     if (f.fontWeight() >= QFont::DemiBold)
         p += "\\b";
     if (f.fontItalic())

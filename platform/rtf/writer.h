@@ -52,6 +52,7 @@ private:
     };
     const RunInfo &runInfo(const QTextFragment &fragment);
     QByteArray runPrefix(const QTextCharFormat &format);
+    double shownPointSize(const QTextCharFormat &format) const;
     int fontNumber(const QString &family);
     int colorNumber(const QColor &color);
     void writeHeader();

@@ -1,0 +1,250 @@
+// What is shown is what is saved: a document read from a real file, or
+// pasted from a web page, is written and read back, and the two are compared
+// block by block and character by character on every format the editor
+// shows. Where RTF (or our writer) keeps a format otherwise, on purpose, the
+// table below names it and says why, and the comparison looks at the format
+// as both sides then show it.
+#include "rtf_test_support.h"
+#include "rtf/list_table.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTextList>
+#include <QTextTable>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The differences a save makes on purpose.
+const QList<QPair<QString, QString>> &deliberate()
+{
+    static const QList<QPair<QString, QString>> table = {
+        {u"weight"_s, u"RTF has bold and not bold: a weight of 600 or more is bold, any other is normal"_s},
+        {u"size"_s, u"RTF sizes are half points: a size in pixels (96 to the inch) or a step up or down from the "
+                    "document's size (a web page's h1, big, small) is saved as the point size shown, to half a point"_s},
+        {u"family"_s, u"RTF names one font for a run: a web page's list of fallback fonts keeps its first"_s},
+        {u"underline"_s, u"a spell-check underline is saved as the wave it is drawn with"_s},
+        {u"colour"_s, u"RTF colours are opaque: transparency is not kept"_s},
+        {u"vertical"_s, u"RTF raises and lowers text only: other vertical alignments (of pictures) are not kept"_s},
+        {u"indent steps"_s, u"a block's indent steps (a web page's quotation) are saved as the margin they make"_s},
+        {u"list margins"_s, u"a list paragraph is placed by its list's indent: its own left and first-line margins "
+                            "are not kept"_s},
+        {u"list suffix"_s, u"a list without a suffix of its own shows '.', and is saved with '.'"_s},
+        {u"line distance"_s, u"RTF has no spacing added between lines: such a line height is not kept"_s},
+        {u"link"_s, u"a web address is saved in its ASCII form, characters outside ASCII percent-encoded"_s},
+    };
+    return table;
+}
+
+// A character format as shown, with the deliberate differences applied.
+QString shownChars(const QTextCharFormat &f, const QTextDocument &doc)
+{
+    if (f.isImageFormat()) {
+        const QTextImageFormat i = f.toImageFormat();
+        const picture::Original o = picture::original(doc, i);
+        return u"picture %1x%2 %3 bytes link %4"_s.arg(i.width()).arg(i.height()).arg(o.bytes.size())
+            .arg(QString::fromLatin1(QUrl(i.anchorHref()).toEncoded()));
+    }
+    QStringList p;
+    const QStringList families = f.fontFamilies().toStringList();
+    const QString family = f.property(QTextFormat::FontFamily).toString();
+    p << (!families.isEmpty() ? families.first() : !family.isEmpty() ? family : doc.defaultFont().family());  // family
+    double size = f.fontPointSize();
+    if (size <= 0 && f.intProperty(QTextFormat::FontPixelSize) > 0)
+        size = f.intProperty(QTextFormat::FontPixelSize) * 0.75;  // size
+    if (size <= 0) {
+        static const double steps[7] = {0.7, 0.8, 1.0, 1.2, 1.5, 2, 2.4};
+        const double base = doc.defaultFont().pointSizeF() > 0 ? doc.defaultFont().pointSizeF() : 12;
+        size = base * steps[qBound(0, f.intProperty(QTextFormat::FontSizeAdjustment) + 2, 6)];
+    }
+    p << QString::number(qRound(size * 2) / 2.0);
+    if (f.fontWeight() >= QFont::DemiBold)  // weight
+        p << u"bold"_s;
+    if (f.fontItalic())
+        p << u"italic"_s;
+    int underline = f.underlineStyle();
+    if (underline == QTextCharFormat::SpellCheckUnderline)  // underline
+        underline = QTextCharFormat::WaveUnderline;
+    if (underline != QTextCharFormat::NoUnderline || f.fontUnderline())
+        p << u"underline %1"_s.arg(underline ? underline : 1);
+    if (f.fontStrikeOut())
+        p << u"strike"_s;
+    const int v = f.verticalAlignment();  // vertical
+    if (v == QTextCharFormat::AlignSuperScript || v == QTextCharFormat::AlignSubScript)
+        p << u"vertical %1"_s.arg(v);
+    // colour: as opaque RGB
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+        p << u"fg "_s + f.foreground().color().name();
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        p << u"bg "_s + f.background().color().name();
+    if (f.isAnchor())  // link
+        p << u"link "_s + QString::fromLatin1(QUrl(f.anchorHref()).toEncoded());
+    return p.join(u' ');
+}
+
+QString shownBlock(const QTextBlock &b, const QTextDocument &doc)
+{
+    const QTextBlockFormat f = b.blockFormat();
+    QStringList p;
+    p << u"align %1"_s.arg(int(f.alignment() & Qt::AlignHorizontal_Mask) & ~int(Qt::AlignAbsolute));
+    if (QTextList *list = b.textList()) {
+        const QTextListFormat l = list->format();
+        p << u"list style %1 indent %2 [%3|%4] from %5"_s.arg(int(l.style())).arg(l.indent())
+                 .arg(l.numberPrefix(), l.hasProperty(QTextFormat::ListNumberSuffix) ? l.numberSuffix() : u"."_s)
+                 .arg(l.hasProperty(rtf::listproperty::Start) ? l.intProperty(rtf::listproperty::Start) : 1);
+    } else {
+        // indent steps, list margins
+        p << u"left %1 first %2"_s.arg(qRound(f.leftMargin() + f.indent() * doc.indentWidth()))
+                 .arg(qRound(f.textIndent()));
+    }
+    p << u"right %1 top %2 bottom %3"_s.arg(qRound(f.rightMargin())).arg(qRound(f.topMargin()))
+             .arg(qRound(f.bottomMargin()));
+    const int type = f.lineHeightType();
+    if (type != QTextBlockFormat::SingleHeight && type != QTextBlockFormat::LineDistanceHeight  // line distance
+        && !(type == QTextBlockFormat::ProportionalHeight && qRound(f.lineHeight()) == 100))
+        p << u"line %1 %2"_s.arg(type).arg(qRound(f.lineHeight()));
+    if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        p << u"page break"_s;
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        p << u"bg "_s + f.background().color().name();
+    // Runs of characters in one shown format, however Qt splits them.
+    QString runs;
+    QString last;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QString format = shownChars(it.fragment().charFormat(), doc);
+        if (format != last)
+            runs += u" {"_s + format + u"}"_s;
+        last = format;
+        runs += it.fragment().text();
+    }
+    return p.join(u", "_s) + u" |"_s + runs;
+}
+
+void shownFrame(QTextFrame *frame, const QTextDocument &doc, QStringList *out, const QString &indent);
+
+template <typename It>
+void shownRange(It it, const QTextDocument &doc, QStringList *out, const QString &indent)
+{
+    for (; !it.atEnd(); ++it) {
+        if (QTextFrame *child = it.currentFrame())
+            shownFrame(child, doc, out, indent);
+        else if (it.currentBlock().isValid())
+            *out << indent + shownBlock(it.currentBlock(), doc);
+    }
+}
+
+void shownFrame(QTextFrame *frame, const QTextDocument &doc, QStringList *out, const QString &indent)
+{
+    auto *table = qobject_cast<QTextTable *>(frame);
+    if (!table) {
+        shownRange(frame->begin(), doc, out, indent);
+        return;
+    }
+    *out << indent + u"table %1x%2"_s.arg(table->rows()).arg(table->columns());
+    for (int r = 0; r < table->rows(); ++r)
+        for (int c = 0; c < table->columns(); ++c) {
+            *out << indent + u" cell %1,%2"_s.arg(r).arg(c);
+            shownRange(table->cellAt(r, c).begin(), doc, out, indent + u"  "_s);
+        }
+}
+
+QStringList shown(const QTextDocument &doc)
+{
+    QStringList out{u"title "_s + doc.metaInformation(QTextDocument::DocumentTitle)};
+    shownFrame(doc.rootFrame(), doc, &out, QString());
+    return out;
+}
+
+void compareShown(const QTextDocument &before, const QTextDocument &after)
+{
+    const QStringList a = shown(before), b = shown(after);
+    for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
+        QCOMPARE(b.at(i), a.at(i));
+    QCOMPARE(b.size(), a.size());
+}
+
+} // namespace
+
+class TestRtfRoundTrip : public QObject
+{
+    Q_OBJECT
+
+    QDir corpus_{QStringLiteral(PETARIO_CORPUS_DIR)};
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (const auto &[what, why] : deliberate())
+            qInfo("deliberate: %s: %s", qPrintable(what), qPrintable(why));
+    }
+
+    // Web pages as they are pasted: formats of every kind the editor shows.
+    void pastedPages_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::newRow("sizes") << u"<p style='font-size:15px'>fifteen px <span style='font-size:22px'>22px</span> "
+                                  "<span style='font-size:9pt'>9pt</span></p><h1>heading</h1><h3>three</h3>"
+                                  "<p><big>big</big> <small>small</small> "
+                                  "<span style='font-size:x-large'>x-large</span></p>"_s;
+        QTest::newRow("faces") << u"<p style='font-family:Arial, sans-serif'>arial <span style='font-family:\"MS "
+                                  "Mincho\"'>明朝</span> <b>bold</b> <span style='font-weight:600'>600</span> "
+                                  "<span style='font-weight:300'>light</span> <i>italic</i> <u>under</u> "
+                                  "<s>struck</s> <sup>up</sup> <sub>down</sub></p>"_s;
+        QTest::newRow("colours") << u"<p><span style='color:#c81e28'>red</span> <span style='background-color:"
+                                    "#ffff00'>marked</span> <span style='color:rgba(0,0,255,0.5)'>half</span></p>"
+                                    "<p style='background-color:#eef'>shaded paragraph</p>"_s;
+        QTest::newRow("links") << u"<p>see <a href='https://example.com/a?b=1'>this</a> and "
+                                  "<a href='https://example.jp/記事'>記事</a></p>"_s;
+        QTest::newRow("paragraphs")
+            << u"<p align=center>centre</p><p align=right>right</p><p align=justify>justified</p>"
+               "<p style='margin-left:30px; margin-right:12px; text-indent:-10px; margin-top:8px; "
+               "margin-bottom:4px'>margins</p><blockquote>quoted</blockquote>"
+               "<p style='line-height:150%'>one and a half</p><p style='line-height:20px'>twenty</p>"
+               "<p style='page-break-before:always'>new page</p>"_s;
+        QTest::newRow("lists")
+            << u"<ol><li>one</li><li>two<ul><li>dot</li></ul></li></ol><ol type='a'><li>x</li></ol>"
+               "<ul type='circle'><li>c</li></ul><ul type='square'><li>s</li></ul><ol type='I'><li>I</li></ol>"_s;
+        QTest::newRow("table") << u"<table border=1><tr><td>a</td><td><b>b</b></td></tr>"
+                                  "<tr><td>c</td><td><p align=right>d</p><p>e</p></td></tr></table><p>after</p>"_s;
+    }
+
+    void pastedPages()
+    {
+        QFETCH(QString, html);
+        QTextDocument pasted;
+        pasted.setHtml(html);
+        QTextDocument back;
+        QCOMPARE(rtf::read(rtf::write(pasted), &back).status, rtf::ReadResult::Ok);
+        compareShown(pasted, back);
+    }
+
+    // Every real file that reads whole.
+    void files_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QStringList files = corpus_.entryList({u"*.rtf"_s}, QDir::Files, QDir::Name);
+        for (const QString &f : files)
+            QTest::newRow(qPrintable(f)) << f;
+        if (files.isEmpty())
+            QTest::newRow("none") << QString();
+    }
+
+    void files()
+    {
+        QFETCH(QString, file);
+        if (file.isEmpty())
+            QSKIP("no RTF corpus (set the CMake cache variable PETARIO_CORPUS_DIR)");
+        QFile in(corpus_.filePath(file));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QTextDocument read;
+        if (!rtf::read(in.readAll(), &read).readWhole())
+            QSKIP("the file does not read whole");
+        QTextDocument back;
+        QCOMPARE(rtf::read(rtf::write(read), &back).status, rtf::ReadResult::Ok);
+        compareShown(read, back);
+    }
+};
+
+QTEST_MAIN(TestRtfRoundTrip)
+#include "tst_rtf_roundtrip.moc"
