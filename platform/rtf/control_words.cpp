@@ -171,9 +171,17 @@ const WordTable &table()
         add("clcbpat", Word::ClCbPat, K::Value);
         add("clbrdrt", Word::ClBrdrT, K::Flag); add("clbrdrl", Word::ClBrdrL, K::Flag);
         add("clbrdrb", Word::ClBrdrB, K::Flag); add("clbrdrr", Word::ClBrdrR, K::Flag);
-        add("brdrw", Word::BrdrW, K::Value);
-        for (const char *name : {"brdrs", "brdrth", "brdrsh", "brdrdb", "brdrdot", "brdrdash", "brdrhair"})
+        // Borders of paragraphs and rows: what follows them is not a cell's.
+        for (const char *name : {"brdrt", "brdrb", "brdrl", "brdrr", "box", "trbrdrt", "trbrdrl", "trbrdrb",
+                                 "trbrdrr", "trbrdrh", "trbrdrv"})
+            add(name, Word::OtherBorder, K::Flag);
+        add("brdrw", Word::BrdrW, K::Value); add("brdrcf", Word::BrdrCf, K::Value);
+        for (const char *name : {"brdrs", "brdrth", "brdrsh", "brdrhair", "brdrtriple", "brdrengrave", "brdremboss"})
             add(name, Word::BrdrS, K::Flag);
+        add("brdrdot", Word::BrdrDot, K::Flag);
+        for (const char *name : {"brdrdash", "brdrdashsm", "brdrdashd", "brdrdashdd"})
+            add(name, Word::BrdrDash, K::Flag);
+        add("brdrdb", Word::BrdrDb, K::Flag);
         add("brdrnone", Word::BrdrNone, K::Flag); add("brdrnil", Word::BrdrNone, K::Flag);
 
         // Structure.

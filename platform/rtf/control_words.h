@@ -25,7 +25,8 @@ enum class Word : quint8 {
     // paragraphs
     Pard, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, InTbl, Itap, PageBb, CbPat,
     // table rows and cells
-    Trowd, CellX, ClCbPat, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, BrdrW, BrdrS, BrdrNone,
+    Trowd, CellX, ClCbPat, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, OtherBorder,
+    BrdrW, BrdrCf, BrdrS, BrdrDot, BrdrDash, BrdrDb, BrdrNone,
     // structure
     Par, Sect, Page, Line, Tab, Cell, NestCell, Row, NestRow,
     // characters by name

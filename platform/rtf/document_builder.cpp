@@ -66,15 +66,22 @@ void DocumentBuilder::endCell(const QTextBlockFormat &format, int level)
     tracks_.back().cellEnded = true;
 }
 
-void DocumentBuilder::endRow(int level)
+void DocumentBuilder::endRow(int level, const RowFormat &format)
 {
     level = qBound(1, level, kMaxTableDepth);
     while (int(tracks_.size()) > level && tracks_.back().rowEnded)
         closeTable();
     if (int(tracks_.size()) != level)
         return;  // a row end with no row: nothing to end
-    tracks_.back().rowEnded = true;
-    tracks_.back().cellEnded = false;
+    Track &t = tracks_.back();
+    t.rowEnded = true;
+    t.cellEnded = false;
+    if (!format.cells.isEmpty()) {
+        std::vector<RowFormat> &formats = shapes_[size_t(t.shape)].formats;
+        if (formats.size() <= size_t(t.row))
+            formats.resize(size_t(t.row) + 1);
+        formats[size_t(t.row)] = format;
+    }
 }
 
 void DocumentBuilder::finish(const QTextBlockFormat &format)
@@ -338,8 +345,44 @@ void DocumentBuilder::makeTable(const Shape &shape)
     format.setCellSpacing(0);
     format.setCellPadding(3);
     QTextTable *table = cursor_.insertTable(shape.rows, shape.columns, format);
+    formatTable(table, shape);
     made_.append(table);
     cursor_ = table->cellAt(0, 0).firstCursorPosition();
+}
+
+// The widths of the columns, from the first row that defines as many
+// cells as the table has columns (else the one that defines the most), and
+// the format of each cell its row defines.
+void DocumentBuilder::formatTable(QTextTable *table, const Shape &shape)
+{
+    const RowFormat *widest = nullptr;
+    for (const RowFormat &row : shape.formats) {
+        if (!widest || row.rights.size() > widest->rights.size())
+            widest = &row;
+        if (widest->rights.size() >= shape.columns)
+            break;
+    }
+    if (widest && !widest->rights.isEmpty()) {
+        QList<QTextLength> widths;
+        qreal left = 0;
+        for (int c = 0; c < shape.columns; ++c) {
+            if (c < widest->rights.size() && widest->rights.at(c) > left) {
+                widths.append(QTextLength(QTextLength::FixedLength, widest->rights.at(c) - left));
+                left = widest->rights.at(c);
+            } else {
+                widths.append(QTextLength());
+            }
+        }
+        QTextTableFormat format = table->format();
+        format.setColumnWidthConstraints(widths);
+        table->setFormat(format);
+    }
+    for (size_t r = 0; r < shape.formats.size() && r < size_t(shape.rows); ++r) {
+        const QList<QTextTableCellFormat> &cells = shape.formats[r].cells;
+        for (int c = 0; c < cells.size() && c < shape.columns; ++c)
+            if (!cells.at(c).properties().isEmpty())
+                table->cellAt(int(r), c).setFormat(cells.at(c));
+    }
 }
 
 // ---- paragraph formats

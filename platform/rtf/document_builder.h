@@ -1,6 +1,7 @@
 #pragma once
 
 #include "group_state.h"
+#include "table_rows.h"
 
 #include <QList>
 #include <QTextBlock>
@@ -69,7 +70,8 @@ public:
     void insertImage(const QTextImageFormat &format, int level);
     void endParagraph(const QTextBlockFormat &format, int level);
     void endCell(const QTextBlockFormat &format, int level);
-    void endRow(int level);
+    // The row's format says how wide its cells are and how they are drawn.
+    void endRow(int level, const RowFormat &format = {});
     // The paragraph that follows starts on a new page.
     void breakPage(const QTextBlockFormat &format, int level);
     void finish(const QTextBlockFormat &format);
@@ -102,6 +104,7 @@ private:
     {
         int rows = 1;
         int columns = 1;
+        std::vector<RowFormat> formats;  // by row, as far as rows have them
     };
     // Where content goes in an open table.
     struct Track
@@ -125,6 +128,7 @@ private:
     bool nextColumn(Track &t);
 
     void makeTable(const Shape &shape);
+    static void formatTable(QTextTable *table, const Shape &shape);
     void applyBlockFormat(QTextBlockFormat format);
     void joinList(QTextBlockFormat *format);
     QTextBlockFormat currentBlockFormat() const;

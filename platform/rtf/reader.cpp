@@ -256,6 +256,12 @@ void Reader::controlWord(const Token &t)
         }
         break;
     case Word::Uc: s.uc = qBound(0, param, 16); return;
+    case Word::Trowd: case Word::CellX: case Word::ClCbPat: case Word::ClBrdrT: case Word::ClBrdrL:
+    case Word::ClBrdrB: case Word::ClBrdrR: case Word::OtherBorder: case Word::BrdrW: case Word::BrdrCf:
+    case Word::BrdrS: case Word::BrdrDot: case Word::BrdrDash: case Word::BrdrDb: case Word::BrdrNone:
+        // Rows are defined at the depth of the paragraph they come with.
+        rows_.apply(w.word, param, s.para.tableDepth);
+        return;
     case Word::PngBlip: picture_.setFormat(PictureData::Png); return;
     case Word::JpegBlip: picture_.setFormat(PictureData::Jpeg); return;
     case Word::WMetafile: picture_.setFormat(PictureData::Wmf); return;
@@ -326,8 +332,8 @@ void Reader::bodyWord(const ControlWord &w)
         body_.endParagraph(state());
         builder_.endCell(formats_.blockFormat(p), w.word == Word::Cell ? 1 : qMax(1, p.tableDepth));
         return;
-    case Word::Row: builder_.endRow(1); return;
-    case Word::NestRow: builder_.endRow(qMax(1, p.tableDepth)); return;
+    case Word::Row: builder_.endRow(1, rows_.format(1, colors_)); return;
+    case Word::NestRow: builder_.endRow(qMax(1, p.tableDepth), rows_.format(qMax(1, p.tableDepth), colors_)); return;
     default: return;
     }
 }

@@ -9,6 +9,7 @@
 #include "group_state.h"
 #include "list_table.h"
 #include "rtf.h"
+#include "table_rows.h"
 #include "text_collector.h"
 #include "tokenizer.h"
 
@@ -85,6 +86,7 @@ private:
     ColorTable colors_;
     PictureData picture_;
     ListTable lists_;
+    RowDefinitions rows_;
     QList<Field> fields_;
     QStringList links_;
     FormatMaker formats_{fonts_, colors_, lists_, links_};

@@ -22,10 +22,6 @@ namespace rtf {
 
 namespace {
 
-// Text width of an A4 page with the usual margins, in twips: what tables
-// are spread over when their columns have no width of their own.
-constexpr int kTextWidth = 9638;
-
 } // namespace
 
 Writer::Writer(const QTextDocument &doc) : doc_(doc)
@@ -49,6 +45,7 @@ QByteArray Writer::write()
         for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
             runInfo(it.fragment());
     }
+    numberTableColours(doc_.rootFrame());
     numberLists();
     writeHeader();
     writeFrameContent(doc_.rootFrame(), 0);
@@ -170,60 +167,6 @@ void Writer::writeElements(It begin, It end, int depth, const char *lastEnding)
         first = false;
         writeBlock(block, depth);
         out_ += last ? lastEnding : "\\par\n";
-    }
-}
-
-void Writer::writeTable(QTextTable *table, int depth)
-{
-    const int rows = table->rows();
-    const int columns = table->columns();
-    // Column boundaries, from the table's own widths where it has them.
-    QList<qint64> bounds;
-    const QList<QTextLength> widths = table->format().columnWidthConstraints();
-    qint64 x = 0;
-    for (int c = 0; c < columns; ++c) {
-        int w = kTextWidth / qMax(1, columns);
-        if (c < widths.size()) {
-            const QTextLength &l = widths.at(c);
-            if (l.type() == QTextLength::FixedLength && l.rawValue() > 0)
-                w = twips(l.rawValue());
-            else if (l.type() == QTextLength::PercentageLength && l.rawValue() > 0)
-                w = rounded(kTextWidth * l.rawValue() / 100.0);
-        }
-        x += w;
-        bounds.append(x);
-    }
-    QByteArray rowProperties = "\\trowd\\trgaph108\\trleft0";
-    for (int c = 0; c < columns; ++c) {
-        rowProperties += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
-                         "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
-        appendNumber(rowProperties, "\\cellx", bounds.at(c));
-    }
-    rowProperties += '\n';
-
-    for (int r = 0; r < rows; ++r) {
-        if (depth == 1)
-            out_ += rowProperties;
-        for (int c = 0; c < columns; ++c) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            if (cell.row() != r || cell.column() != c) {
-                // The covered part of a merged cell: an empty cell keeps
-                // every row as wide as the table.
-                out_ += "\\pard\\intbl";
-                if (depth > 1)
-                    appendNumber(out_, "\\itap", depth);
-                out_ += depth > 1 ? "\\nestcell\n" : "\\cell\n";
-                continue;
-            }
-            writeCellContent(cell, depth);
-        }
-        if (depth == 1) {
-            out_ += "\\row\n";
-        } else {
-            out_ += "{\\*\\nesttableprops";
-            out_ += rowProperties;
-            out_ += "\\nestrow}{\\nonesttables\\par}\n";
-        }
     }
 }
 

@@ -16,6 +16,8 @@ class QTextFrame;
 class QTextImageFormat;
 class QTextTable;
 class QTextTableCell;
+class QTextTableCellFormat;
+class QTextTableFormat;
 class QTextCharFormat;
 class QTextFragment;
 class QTextList;
@@ -37,6 +39,9 @@ private:
     void writeCellContent(const QTextTableCell &cell, int depth);
     template <typename It> void writeElements(It begin, It end, int depth, const char *lastEnding);
     void writeTable(QTextTable *table, int depth);
+    void writeCellDefinition(const QTextTableFormat &table, const QTextTableCellFormat &cell, qint64 right,
+                             QByteArray *out);
+    void numberTableColours(QTextFrame *frame);
     void writeBlock(const QTextBlock &block, int depth);
     void writeParagraphProperties(const QTextBlock &block, int depth);
     void writeRuns(const QTextBlock &block);

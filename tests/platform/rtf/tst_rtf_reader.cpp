@@ -382,6 +382,40 @@ private Q_SLOTS:
         QCOMPARE(tables.join(u';'), cells);
     }
 
+    // A row's definition gives its columns' widths and its cells' shading
+    // and borders; a nested row's, in its \nesttableprops, are its own.
+    void tableFormats()
+    {
+        const QByteArray rtf =
+            R"({\rtf1\ansi{\colortbl;\red255\green0\blue0;\red0\green0\blue255;})"
+            R"(\trowd\clcbpat1\clbrdrt\brdrs\brdrw30\brdrcf2\clbrdrb\brdrnone\cellx1500)"
+            R"(\clbrdrt\brdrw15\brdrdot\cellx4500\pard\intbl a\cell)"
+            R"(\pard\intbl\itap2 x\nestcell{\*\nesttableprops\trowd\cellx600\nestrow}{\nonesttables\par})"
+            R"(\pard\intbl\itap1 b\cell\row})";
+        QTextDocument doc;
+        QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
+        auto *table = qobject_cast<QTextTable *>(doc.rootFrame()->childFrames().value(0));
+        QVERIFY(table);
+        const QList<QTextLength> widths = table->format().columnWidthConstraints();
+        QCOMPARE(widths.size(), 2);
+        QCOMPARE(widths[0], QTextLength(QTextLength::FixedLength, 100));
+        QCOMPARE(widths[1], QTextLength(QTextLength::FixedLength, 200));
+        const QTextTableCellFormat first = table->cellAt(0, 0).format().toTableCellFormat();
+        QCOMPARE(first.background().color(), QColor(255, 0, 0));
+        QCOMPARE(first.topBorder(), 2.0);
+        QCOMPARE(first.topBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+        QCOMPARE(first.topBorderBrush().color(), QColor(0, 0, 255));
+        QCOMPARE(first.bottomBorderStyle(), QTextFrameFormat::BorderStyle_None);
+        QCOMPARE(first.leftBorder(), 0.0);  // a cell naming any border has only those it names
+        const QTextTableCellFormat second = table->cellAt(0, 1).format().toTableCellFormat();
+        QCOMPARE(second.topBorderStyle(), QTextFrameFormat::BorderStyle_Dotted);
+        QCOMPARE(second.topBorder(), 1.0);
+        QVERIFY(!second.hasProperty(QTextFormat::BackgroundBrush));
+        auto *inner = qobject_cast<QTextTable *>(table->childFrames().value(0));
+        QVERIFY(inner);
+        QCOMPARE(inner->format().columnWidthConstraints().value(0), QTextLength(QTextLength::FixedLength, 40));
+    }
+
     // Rows are padded to the widest row of their table, so a few bytes can
     // ask for many cells: the cells of a document are bounded by its size,
     // and what would need more goes after the table, all of its text kept.

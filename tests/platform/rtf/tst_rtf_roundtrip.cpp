@@ -33,6 +33,11 @@ const QList<QPair<QString, QString>> &deliberate()
         {u"list suffix"_s, u"a list without a suffix of its own shows '.', and is saved with '.'"_s},
         {u"line distance"_s, u"RTF has no spacing added between lines: such a line height is not kept"_s},
         {u"link"_s, u"a web address is saved in its ASCII form, characters outside ASCII percent-encoded"_s},
+        {u"column width"_s, u"RTF columns have widths in twips: a width in percent, or none, is saved as that share "
+                            "of an A4 page's text width (9,638 twips)"_s},
+        {u"cell border"_s, u"RTF has no 3-D borders: grooves, ridges, insets and outsets are saved solid, "
+                           "dot-dash lines dashed; a cell is saved with the borders it is drawn with, its "
+                           "table's where it has none of its own"_s},
     };
     return table;
 }
@@ -141,10 +146,44 @@ void shownFrame(QTextFrame *frame, const QTextDocument &doc, QStringList *out, c
         shownRange(frame->begin(), doc, out, indent);
         return;
     }
-    *out << indent + u"table %1x%2"_s.arg(table->rows()).arg(table->columns());
+    const QTextTableFormat tf = table->format();
+    QStringList widths;  // column width, in twips
+    for (int c = 0; c < table->columns(); ++c) {
+        const QTextLength l = tf.columnWidthConstraints().value(c);
+        const double twips = l.type() == QTextLength::FixedLength && l.rawValue() > 0 ? l.rawValue() * 15
+            : l.type() == QTextLength::PercentageLength && l.rawValue() > 0 ? 9638 * l.rawValue() / 100
+                                                                              : 9638 / table->columns();
+        widths << QString::number(qRound(twips));
+    }
+    *out << indent + u"table %1x%2 widths %3"_s.arg(table->rows()).arg(table->columns()).arg(widths.join(u' '));
     for (int r = 0; r < table->rows(); ++r)
         for (int c = 0; c < table->columns(); ++c) {
-            *out << indent + u" cell %1,%2"_s.arg(r).arg(c);
+            const QTextTableCellFormat f = table->cellAt(r, c).format().toTableCellFormat();
+            QStringList p;
+            if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+                p << u"bg "_s + f.background().color().name();
+            const int sides[4][3] = {
+                {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle, QTextFormat::TableCellTopBorderBrush},
+                {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellLeftBorderBrush},
+                {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle, QTextFormat::TableCellBottomBorderBrush},
+                {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellRightBorderBrush}};
+            for (const auto &side : sides) {  // cell border: as drawn
+                const bool own = f.hasProperty(side[0]);
+                const double width = own ? f.doubleProperty(side[0]) : tf.border();
+                int style = own && f.hasProperty(side[1]) ? f.intProperty(side[1]) : tf.borderStyle();
+                if (width <= 0 || style == QTextFrameFormat::BorderStyle_None) {
+                    p << u"none"_s;
+                    continue;
+                }
+                if (style == QTextFrameFormat::BorderStyle_DotDash || style == QTextFrameFormat::BorderStyle_DotDotDash)
+                    style = QTextFrameFormat::BorderStyle_Dashed;
+                else if (style > QTextFrameFormat::BorderStyle_Double)
+                    style = QTextFrameFormat::BorderStyle_Solid;
+                const QBrush brush = f.brushProperty(side[2]);
+                p << u"%1/%2%3"_s.arg(qBound(1, qRound(width * 15), 1000)).arg(style)
+                         .arg(own && brush.style() != Qt::NoBrush ? u' ' + brush.color().name() : QString());
+            }
+            *out << indent + u" cell %1,%2 %3"_s.arg(r).arg(c).arg(p.join(u' '));
             shownRange(table->cellAt(r, c).begin(), doc, out, indent + u"  "_s);
         }
 }
@@ -207,6 +246,11 @@ private Q_SLOTS:
                "<ul type='circle'><li>c</li></ul><ul type='square'><li>s</li></ul><ol type='I'><li>I</li></ol>"_s;
         QTest::newRow("table") << u"<table border=1><tr><td>a</td><td><b>b</b></td></tr>"
                                   "<tr><td>c</td><td><p align=right>d</p><p>e</p></td></tr></table><p>after</p>"_s;
+        QTest::newRow("table formats")
+            << u"<table border=2 style='border-style:dotted'><tr><td width=120 bgcolor='#ffeeaa'>wide</td>"
+               "<td width='30%'>share</td><td style='border-width:3px; border-style:dashed; border-color:#0000ff'>"
+               "own border</td></tr><tr><td bgcolor='#00ff00'>green</td><td>"
+               "<table border=0><tr><td>inner</td></tr></table></td><td>x</td></tr></table>"_s;
     }
 
     void pastedPages()
