@@ -103,6 +103,7 @@ private:
 
     BodyText body_{builder_, formats_, lists_, &decoder_};
     TextCollector levelText_{&decoder_, ListTable::kMaxLevelText};
+    bool levelTextEnded_ = false;  // its ';' came
     TextCollector title_{&decoder_, kMaxTitle};
 
     bool inObject_ = false;          // inside an embedded object's group

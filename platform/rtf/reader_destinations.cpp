@@ -63,7 +63,10 @@ bool Reader::openDestination(Word word)
     case Opening::Title: title_.clear(); break;
     case Opening::List: lists_.beginList(); break;
     case Opening::ListLevel: lists_.beginLevel(); break;
-    case Opening::LevelText: levelText_.clear(); break;
+    case Opening::LevelText:
+        levelText_.clear();
+        levelTextEnded_ = false;
+        break;
     case Opening::ListOverride: lists_.beginOverride(); break;
     case Opening::Upr: s.uprOuter = s.destination; break;
     // \listtext (and \pntext, of older lists) is the label a list
@@ -110,6 +113,14 @@ void Reader::text(QByteArrayView bytes)
         break;
     case Destination::Picture:
         picture_.addHex(bytes);
+        break;
+    case Destination::LevelText:
+        // A ';' ends the level's text; one in the text is written \'3b.
+        if (!levelTextEnded_) {
+            const qsizetype semi = bytes.indexOf(';');
+            collectBytes(semi < 0 ? bytes : bytes.first(semi));
+            levelTextEnded_ = semi >= 0;
+        }
         break;
     case Destination::ShapeName:
         if (shapeProperty_.size() < 64)
@@ -176,7 +187,8 @@ void Reader::collectBytes(QByteArrayView bytes)
             fields_[s.field].instruction.addBytes(bytes, destinationCodePage(s.chars));
         break;
     case Destination::LevelText:
-        levelText_.addBytes(bytes, destinationCodePage(s.chars));
+        if (!levelTextEnded_)
+            levelText_.addBytes(bytes, destinationCodePage(s.chars));
         break;
     case Destination::Title:
         title_.addBytes(bytes, destinationCodePage(s.chars));
@@ -195,7 +207,10 @@ void Reader::collectUnit(char16_t unit)
         if (s.field >= 0)
             fields_[s.field].instruction.addUnit(unit);
         break;
-    case Destination::LevelText: levelText_.addUnit(unit); break;
+    case Destination::LevelText:
+        if (!levelTextEnded_)
+            levelText_.addUnit(unit);
+        break;
     case Destination::Title: title_.addUnit(unit); break;
     default: break;
     }
