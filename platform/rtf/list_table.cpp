@@ -87,7 +87,7 @@ QString bullet(char16_t c)
 
 } // namespace
 
-QTextListFormat listFormat(const ListLevel &level, int levelIndex, int listId)
+QTextListFormat listFormat(const ListLevel &level, int levelIndex, int listId, int override)
 {
     QTextListFormat f;
     switch (level.format) {
@@ -122,6 +122,7 @@ QTextListFormat listFormat(const ListLevel &level, int levelIndex, int listId)
     f.setProperty(listproperty::NumberFormat, level.format);
     f.setProperty(listproperty::Text, level.text);
     f.setProperty(listproperty::Follow, level.follow);
+    f.setProperty(listproperty::Override, override);
     return f;
 }
 
@@ -262,7 +263,7 @@ QTextListFormat ListTable::format(int ls, int level) const
     if (!list)
         return {};
     level = qBound(0, level, int(list->levels.size()) - 1);
-    return listFormat(list->levels.at(level), level, list->id);
+    return listFormat(list->levels.at(level), level, list->id, ls);
 }
 
 } // namespace rtf

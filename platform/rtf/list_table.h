@@ -30,12 +30,13 @@ constexpr int Level = Id + 1;                          // its level, 0 to 8
 constexpr int NumberFormat = Id + 2;                   // \levelnfc
 constexpr int Text = Id + 3;                           // \leveltext
 constexpr int Follow = Id + 4;                         // \levelfollow
+constexpr int Override = Id + 5;                       // the \ls its paragraphs named
 } // namespace listproperty
 
 // The list format of an RTF list level: a Qt style for what Qt can draw
 // (numbers, roman numerals, letters, three bullets), the text around the
 // number, and the level as the file had it in listproperty's properties.
-QTextListFormat listFormat(const ListLevel &level, int levelIndex, int listId);
+QTextListFormat listFormat(const ListLevel &level, int levelIndex, int listId, int override);
 
 // The level a list format stands for, from its properties where it came
 // from RTF, else from its style, prefix and suffix.

@@ -75,12 +75,14 @@ private:
     struct ListUse
     {
         int list = 0;    // index in lists_
+        int override = 0; // its \ls, from 1
         int level = 0;
         ListLevel own;   // the QTextList's own level
         int written = 0; // its paragraphs written so far
     };
     QList<RtfList> lists_;
     QHash<QTextList *, ListUse> listOf_;
+    QList<int> overrides_;  // the list of each \ls, from \ls1
 
     const QTextDocument &doc_;
     QByteArray out_;

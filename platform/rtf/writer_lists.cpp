@@ -12,11 +12,12 @@
 
 namespace rtf {
 
-// Lists read from RTF keep their list and level (their properties say
+// Lists read from RTF keep their list, level and \ls (their properties say
 // which); any other QTextList is a list of its own, as deep as its indent.
 void Writer::numberLists()
 {
     QHash<int, int> byId;  // the Id property -> index in lists_
+    QHash<QPair<int, int>, int> byOverride;  // the list and the Override property -> \ls
     for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
         QTextList *list = b.textList();
         if (!list || listOf_.contains(list))
@@ -41,7 +42,16 @@ void Writer::numberLists()
             rtfList.levels[size_t(level)] = own;
             rtfList.defined[size_t(level)] = true;
         }
-        listOf_.insert(list, ListUse{index, level, own, 0});
+        int override;
+        const QPair<int, int> key{index, format.intProperty(listproperty::Override)};
+        if (format.hasProperty(listproperty::Override) && byOverride.contains(key)) {
+            override = byOverride.value(key);
+        } else {
+            overrides_.append(index);
+            override = int(overrides_.size());
+            byOverride.insert(key, override);
+        }
+        listOf_.insert(list, ListUse{index, override, level, own, 0});
     }
 }
 
@@ -105,8 +115,8 @@ void Writer::writeListTables()
         out_ += '}';
     }
     out_ += "}\n{\\*\\listoverridetable";
-    for (qsizetype n = 0; n < lists_.size(); ++n) {
-        appendNumber(out_, "{\\listoverride\\listid", n + 1);
+    for (qsizetype n = 0; n < overrides_.size(); ++n) {
+        appendNumber(out_, "{\\listoverride\\listid", overrides_.at(n) + 1);
         appendNumber(out_, "\\listoverridecount0\\ls", n + 1);
         out_ += '}';
     }
@@ -121,7 +131,7 @@ void Writer::writeListWords(const QTextBlock &block)
     if (!list)
         return;
     const ListUse &use = listOf_.value(list);
-    appendNumber(out_, "\\ls", use.list + 1);
+    appendNumber(out_, "\\ls", use.override);
     appendNumber(out_, "\\ilvl", use.level);
     appendNumber(out_, "\\fi-360\\li", 720 * (use.level + 1));
 }
