@@ -8,6 +8,12 @@
 // Child modes, used by the benchmark itself to measure whole processes:
 //   rtf_bench --peak-rtf FILE  |  --peak-html FILE   peak memory of a load
 //   rtf_bench --html-text FILE                       setHtml, then the text
+//   rtf_bench --peak-write FILE                      memory a write needs
+//   rtf_bench --peak-write-paragraph MB              ... for one long paragraph
+//
+// The input classes of the known faults, and text of 1, 10 and 100 MB, are
+// input_classes.cpp's part.
+#include "bench_support.h"
 #include "rtf/rtf.h"
 
 #include <QDir>
@@ -26,45 +32,9 @@
 #include <ctime>
 #include <functional>
 
+using namespace bench;
+
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-double threadCpuMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-// Median of several runs, in milliseconds of this thread's processor time:
-// other work on the machine slows the clock, not the count.
-double measure(int runs, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double start = threadCpuMs();
-        work();
-        times << threadCpuMs() - start;
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
-
-long peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 // The paragraphs and runs of a document, to rebuild it with QTextCursor:
 // the least any reader that builds a document has to do.
@@ -127,24 +97,6 @@ qint64 walk(const QTextDocument &doc)
     return sum;
 }
 
-struct Check
-{
-    QString what;
-    bool ok;
-};
-QList<Check> checks;
-
-void report(const char *label, double value, const char *unit)
-{
-    printf("  %-58s %10.1f %s\n", label, value, unit);
-}
-
-void target(const QString &what, bool ok)
-{
-    checks.append({what, ok});
-    printf("  %-70s %s\n", qPrintable(what), ok ? "ok" : "MISSED");
-}
-
 double childrenCpuMs()
 {
     rusage u;
@@ -171,10 +123,7 @@ double processMs(const QString &program, const QStringList &args, int runs, QByt
 
 long childPeakKb(const QString &mode, const QString &file)
 {
-    QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {mode, file});
-    p.waitForFinished(-1);
-    return p.readAllStandardOutput().trimmed().toLong();
+    return child({mode, file});
 }
 
 int childMode(const QString &mode, const QString &file)
@@ -204,8 +153,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args.at(1).startsWith(QLatin1String("--")))
-        return childMode(args.at(1), args.at(2));
+    if (args.size() == 3 && args.at(1).startsWith(QLatin1String("--"))) {
+        const int status = inputClassChild(args);
+        return status >= 0 ? status : childMode(args.at(1), args.at(2));
+    }
     if (args.size() != 2) {
         fprintf(stderr, "usage: rtf_bench INPUT_DIR\n");
         return 2;
@@ -314,7 +265,9 @@ int main(int argc, char **argv)
         printf("  %-20s read %8.1f ms   write %8.1f ms\n", name, r, w);
     }
 
-    const bool all = std::all_of(checks.begin(), checks.end(), [](const Check &c) { return c.ok; });
+    inputClasses(dir.path());
+
+    const bool all = allTargetsMet();
     // Figures, not a test: a missed target is reported, and the other
     // benchmarks of `make bench` still run.
     printf("\n%s\n", all ? "all targets met" : "some targets missed");
