@@ -376,10 +376,14 @@ void Reader::appendBodyBytes(QByteArrayView bytes)
     body_.addBytes(bytes, state(), codePageOf(state().chars));
 }
 
+// A character by name (\~, \tab, \emdash) in the body, or in a destination
+// that collects text (a title, a link's target).
 void Reader::appendBodyChar(char16_t unit)
 {
     if (state().destination == Destination::Body)
         body_.addUnit(unit, state(), codePageOf(state().chars));
+    else
+        collectUnit(unit);
 }
 
 void Reader::flush()
