@@ -31,15 +31,17 @@ for target in "${targets[@]}"; do
   echo "$target: fuzzing for ${each}s; log: $log"
   set +e
   # Small inputs are fast ones; every part of the reader fits in a few KB.
+  # One worker process (-fork=1) that goes on after a crash, keeping it.
   nice -n 19 "$build/$target" "$corpus" "$build/seeds" "$regressions" \
     -dict="$build/rtf.dict" -max_len=4096 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
-    -max_total_time="$each" -artifact_prefix="$build/crashes/$target-" -print_final_stats=1 \
+    -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    -max_total_time="$each" -artifact_prefix="$build/crashes/$target-" \
     >"$log" 2>&1
   rc=$?
   set -e
   [ $rc -eq 0 ] || status=$rc
-  grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)' "$log" || true
-  grep -E '^#[0-9]+ +DONE' "$log" | tail -1 || true
+  # The last progress line: executions, coverage, crashes found.
+  grep -E '^#[0-9]+: cov' "$log" | tail -1 || true
 done
 ls "$build/crashes" | sed 's/^/crash: /'
 exit $status
