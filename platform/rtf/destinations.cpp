@@ -59,8 +59,10 @@ void FontTable::end()
     QString name = name_.take();
     name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     entry_.name = name.trimmed();
-    if (fonts_.size() < kMaxFonts || fonts_.contains(current_))
+    if (fonts_.size() < kMaxFonts || fonts_.contains(current_)) {
         fonts_.insert(current_, entry_);
+        ++changes_;
+    }
     open_ = false;
 }
 

@@ -40,6 +40,8 @@ public:
     void end();  // ';' or the entry's '}'
 
     const Font *find(int number) const;
+    // Counts the entries made: what was looked up before may have changed.
+    int changes() const { return changes_; }
     // The code page text in this font is written in; -2 for a symbol font.
     int codePageOf(int number, int documentCodePage) const;
 
@@ -47,6 +49,7 @@ private:
     int nameCodePage() const;
 
     QHash<int, Font> fonts_;
+    int changes_ = 0;
     int current_ = -1;
     int documentCodePage_ = 1252;
     Font entry_;

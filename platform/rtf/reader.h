@@ -93,6 +93,11 @@ private:
     std::vector<GroupState> stack_;  // explicit, never recursion
 
     int documentCodePage_ = 1252;
+    struct CodePageOf
+    {
+        int font = -2, fonts = -1, document = -1, codePage = 1252;
+    };
+    mutable CodePageOf codePage_;  // the last font's
     qint64 overflowDepth_ = 0; // groups opened past kMaxDepth
     int skip_ = 0;              // fallback characters still to skip after \uN
     bool starred_ = false;      // the group started with \*

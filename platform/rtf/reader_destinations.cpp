@@ -218,7 +218,14 @@ void Reader::collectUnit(char16_t unit)
 
 int Reader::codePageOf(const CharState &chars) const
 {
-    return fonts_.codePageOf(chars.font < 0 ? formats_.defaultFont() : chars.font, documentCodePage_);
+    // Asked for every run of text: the last answer is kept until the font
+    // table or the document's code page changes.
+    const int font = chars.font < 0 ? formats_.defaultFont() : chars.font;
+    if (font != codePage_.font || fonts_.changes() != codePage_.fonts || documentCodePage_ != codePage_.document) {
+        codePage_ = {font, fonts_.changes(), documentCodePage_,
+                     fonts_.codePageOf(font, documentCodePage_)};
+    }
+    return codePage_.codePage;
 }
 
 // Text outside the body (a field instruction, a list level's text, the
