@@ -78,7 +78,7 @@ QTextBlockFormat FormatMaker::makeBlockFormat(const ParaState &para) const
     const bool listed = lists_.knows(para.list);
     if (listed) {
         f.setProperty(blockproperty::List, para.list);
-        f.setProperty(blockproperty::ListLevel, para.listLevel);
+        f.setProperty(blockproperty::ListLevel, lists_.level(para.list, para.listLevel));
     }
     switch (para.align) {
     case ParaState::Right: f.setAlignment(Qt::AlignRight); break;

@@ -257,6 +257,12 @@ bool ListTable::knows(int ls) const
     return ls > 0 && listFor(ls) != nullptr;
 }
 
+int ListTable::level(int ls, int level) const
+{
+    const List *list = listFor(ls);
+    return list ? qBound(0, level, int(list->levels.size()) - 1) : 0;
+}
+
 QTextListFormat ListTable::format(int ls, int level) const
 {
     const List *list = listFor(ls);

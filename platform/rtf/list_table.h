@@ -68,8 +68,10 @@ public:
     void setOverrideNumber(int ls);
 
     bool knows(int ls) const;
-    // The format of level (0 to 8) of the list \ls names; the list's last
-    // level when it has fewer.
+    // The level a paragraph of \ls at level (0 to 8) is at: the list's
+    // last when it has fewer.
+    int level(int ls, int level) const;
+    // The format of that level.
     QTextListFormat format(int ls, int level) const;
 
 private:
