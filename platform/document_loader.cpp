@@ -96,6 +96,16 @@ QString decodeHtml(const QByteArray &bytes)
 
 namespace {
 
+// NUL is no character of a document, and the object character stands for a
+// picture: text that has them (UTF-16 read as text) leaves them out, as the
+// RTF reader does.
+QString storable(QString text)
+{
+    text.remove(QChar(u'\0'));
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text;
+}
+
 LoadOutcome load(const QByteArray &bytes, const QString &path, QTextDocument *doc)
 {
     if (rtf::looksLikeRtf(bytes)) {
@@ -118,9 +128,9 @@ LoadOutcome load(const QByteArray &bytes, const QString &path, QTextDocument *do
                 QStringLiteral("このファイルはテキストでもリッチ・テキストでもありません")};
     const QString text = decodeText(bytes);
     if (looksLikeHtml(text, path))
-        doc->setHtml(decodeHtml(bytes));
+        doc->setHtml(storable(decodeHtml(bytes)));
     else
-        doc->setPlainText(text);
+        doc->setPlainText(storable(text));
     return {LoadOutcome::Imported, {}};
 }
 

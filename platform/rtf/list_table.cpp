@@ -220,8 +220,13 @@ void ListTable::setLevelText(const QString &text)
 {
     // What follows the length it gives (the ';' that ends it) is no part
     // of the text.
-    if (!lists_.isEmpty() && !lists_.last().levels.isEmpty() && !text.isEmpty())
-        lists_.last().levels.last().text = text.left(qMin<qsizetype>(kMaxLevelText, 1 + text.at(0).unicode()));
+    if (lists_.isEmpty() || lists_.last().levels.isEmpty() || text.isEmpty())
+        return;
+    // The length is a byte.
+    const char16_t length = qMin<char16_t>(text.at(0).unicode(), 0xff);
+    QString &kept = lists_.last().levels.last().text;
+    kept = text.left(qMin<qsizetype>(kMaxLevelText, 1 + length));
+    kept[0] = QChar(length);
 }
 
 void ListTable::beginOverride()

@@ -187,8 +187,14 @@ void Reader::collectBytes(QByteArrayView bytes)
             fields_[s.field].instruction.addBytes(bytes, destinationCodePage(s.chars));
         break;
     case Destination::LevelText:
-        if (!levelTextEnded_)
-            levelText_.addBytes(bytes, destinationCodePage(s.chars));
+        if (levelTextEnded_ || bytes.isEmpty())
+            break;
+        // Its first byte is the length of the rest: a number, no character.
+        if (levelText_.isEmpty()) {
+            levelText_.addUnit(uchar(bytes.front()));
+            bytes = bytes.sliced(1);
+        }
+        levelText_.addBytes(bytes, destinationCodePage(s.chars));
         break;
     case Destination::Title:
         title_.addBytes(bytes, destinationCodePage(s.chars));

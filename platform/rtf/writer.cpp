@@ -405,6 +405,7 @@ void Writer::writeText(QStringView text)
         case 0x00AD: put("\\-", 2); continue;
         case 0x2011: put("\\_", 2); continue;
         case 0xFFFC: continue;  // an object with no picture behind it
+        case 0x0000: continue;  // no character (the reader leaves it out too)
         default: break;
         }
         // Anything else, control characters too, as \uN.

@@ -788,12 +788,13 @@ private Q_SLOTS:
             QSKIP("no fuzz regression files");
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
+        // Opened as the editor opens files (text that is no RTF is
+        // imported). As the writer's fuzzer checks: what is written reads
+        // back whole as the same text, and writing that again gives the
+        // same bytes.
         QTextDocument doc;
-        const rtf::ReadResult r = rtf::read(file.readAll(), &doc);
-        if (r.status == rtf::ReadResult::NotRtf)
+        if (loadDocument(file.readAll(), path, &doc).kind == LoadOutcome::Failed)
             return;
-        // As the writer's fuzzer checks: what is written reads back whole
-        // as the same text, and writing that again gives the same bytes.
         const QByteArray written = rtf::write(doc);
         QTextDocument again;
         QCOMPARE(rtf::read(written, &again).status, rtf::ReadResult::Ok);
