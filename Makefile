@@ -4,13 +4,21 @@ JOBS ?= $(shell nproc)
 
 .PHONY: all deps configure build run test test-package bench fuzz install package clean
 
+# Options for CMake, e.g. a sanitizer build of everything in a folder of its own:
+#   make test BUILD=build-asan CMAKE_OPTIONS=-DPETARIO_SANITIZE=ON
+CMAKE_OPTIONS ?=
+# CI (which sets CI=true) builds with warnings as errors.
+ifeq ($(CI),true)
+CMAKE_OPTIONS += -DPETARIO_WERROR=ON
+endif
+
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_OPTIONS)
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
