@@ -94,7 +94,12 @@ void DocumentBuilder::finish(const QTextBlockFormat &format)
         const QTextBlock previous = cursor_.block().previous();
         QTextCursor prev(previous);
         if (previous.isValid() && !prev.currentTable() && prev.currentFrame() == cursor_.currentFrame()) {
+            // The paragraph that stays is the one \par ended, in its own
+            // format (Qt would keep the empty one's: a page break before
+            // it would be lost).
+            const QTextBlockFormat ended = previous.blockFormat();
             cursor_.deletePreviousChar();
+            cursor_.setBlockFormat(ended);
             return;
         }
     }
