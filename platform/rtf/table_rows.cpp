@@ -50,7 +50,7 @@ RowFormat RowDefinitions::format(int depth, const ColorTable &colors) const
     RowFormat out;
     for (const Cell &cell : row.cells) {
         // Twips to pixels, 15 to one.
-        out.rights.append(qBound(0, cell.right, 31680) / 15.0);
+        out.rights.append(qBound(0, cell.right, kMaxRight) / 15.0);
         QTextTableCellFormat f;
         if (const QColor shading = colors.at(cell.shading); shading.isValid())
             f.setBackground(shading);

@@ -27,6 +27,10 @@ struct RowFormat
 class RowDefinitions
 {
 public:
+    // How far a cell's right edge can be from the row's left edge, in
+    // twips: 22 inches, the widest page a word processor offers.
+    static constexpr int kMaxRight = 31680;
+
     // False for a word that is not about rows.
     bool apply(Word word, int param, int depth);
     RowFormat format(int depth, const ColorTable &colors) const;

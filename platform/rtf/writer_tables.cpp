@@ -3,6 +3,7 @@
 // \nesttableprops.
 #include "writer.h"
 
+#include "table_rows.h"
 #include "writer_output.h"
 
 #include <QTextDocument>
@@ -97,22 +98,32 @@ void Writer::writeTable(QTextTable *table, int depth)
     const int rows = table->rows();
     const int columns = table->columns();
     const QTextTableFormat format = table->format();
-    // Column boundaries, from the table's own widths where it has them.
-    QList<qint64> bounds;
+    // Column widths, the table's own where it has them, at least a twip.
+    QList<qint64> w;
     const QList<QTextLength> widths = format.columnWidthConstraints();
-    qint64 x = 0;
+    qint64 total = 0;
     for (int c = 0; c < columns; ++c) {
-        int w = kTextWidth / qMax(1, columns);
+        qint64 width = kTextWidth / qMax(1, columns);
         if (c < widths.size()) {
             const QTextLength &l = widths.at(c);
             if (l.type() == QTextLength::FixedLength && l.rawValue() > 0)
-                w = twips(l.rawValue());
+                width = twips(l.rawValue());
             else if (l.type() == QTextLength::PercentageLength && l.rawValue() > 0)
-                w = rounded(kTextWidth * l.rawValue() / 100.0);
+                width = rounded(kTextWidth * l.rawValue() / 100.0);
         }
-        x += w;
-        bounds.append(x);
+        w.append(qMax<qint64>(1, width));
+        total += w.last();
     }
+    // A row no wider than readers take (a wider one is narrowed, each
+    // column in proportion), so that the widths read back are these.
+    const qint64 widest = RowDefinitions::kMaxRight - columns;
+    if (total > widest)
+        for (qint64 &width : w)
+            width = qMax<qint64>(1, width * widest / total);
+    QList<qint64> bounds;
+    qint64 x = 0;
+    for (qint64 width : w)
+        bounds.append(x += width);
 
     for (int r = 0; r < rows; ++r) {
         QByteArray definition = "\\trowd\\trgaph108\\trleft0";
