@@ -1,5 +1,5 @@
 #include "first_paint_probe.h"
-#include "form1.h"
+#include "main_window.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
     // The window deletes itself when closed; the program ends with its last window.
-    auto *window = new Form1;
+    auto *window = new MainWindow;
     window->restorePlace();
     installFirstPaintProbe(window);
     window->show();

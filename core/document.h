@@ -8,6 +8,8 @@
 
 // The one open document: where it came from, where it is written to, and
 // whether the editor has been touched since the last load, save or New.
+// The first four fields keep their short names from the design: o(pen)
+// file, s(ave) file, text changed, and the auto-save loop count.
 struct Document
 {
     QString ofile;          // open path; Save writes the document back here

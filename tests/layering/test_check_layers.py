@@ -25,8 +25,8 @@ CLEAN_TREE = {
     'platform/rtf/reader.cpp': '#include "rtf.h"\n#include "file_system.h"\n#include <QTextDocument>\n'
                                '#include <QtGui/QTextCursor>\n#include <qaction.h>\n#include <vector>\n'
                                '#include <cstring>\n#include "reader.moc"\n',
-    'ui/main_window/form1.h': '#pragma once\n#include "rich_text_box.h"\n#include <QMainWindow>\n',
-    'tests/core/probe.cpp': '#include <QWidget>\n#include "form1.h"\n',
+    'ui/main_window/main_window.h': '#pragma once\n#include "rich_text_box.h"\n#include <QMainWindow>\n',
+    'tests/core/probe.cpp': '#include <QWidget>\n#include "main_window.h"\n',
 }
 
 # Qt's include folder, cut down: qaction.h is in a widget module and in QtGui.
@@ -83,8 +83,8 @@ class CheckLayersTest(unittest.TestCase):
         cases = [
             # file, the planted line, what the report must say
             ('core/document.cpp', '#include "rich_text_box.h"', 'platform/rich_text_box.h'),
-            ('core/document.cpp', '#include "../ui/main_window/form1.h"', 'ui/main_window/form1.h'),
-            ('core/document.cpp', '#include <form1.h>', 'ui/main_window/form1.h'),
+            ('core/document.cpp', '#include "../ui/main_window/main_window.h"', 'ui/main_window/main_window.h'),
+            ('core/document.cpp', '#include <main_window.h>', 'ui/main_window/main_window.h'),
             ('core/document.h', '#include "rtf/rtf.h"', 'platform/rtf/rtf.h'),
             ('core/document.cpp', '#include <QWidget>', 'widget header'),
             ('core/document.cpp', '  #  include   <QApplication>', 'widget header'),
@@ -94,15 +94,15 @@ class CheckLayersTest(unittest.TestCase):
             ('core/document.cpp', '#include <qpushbutton.h>', 'widget header'),
             ('core/document.cpp', '#include <QtSvgWidgets/QSvgWidget>', 'widget header'),
             ('core/document.cpp', '#include HEADER_OF(x)', 'computed include'),
-            ('platform/qt_file_system.cpp', '#include "form1.h"', 'ui/main_window/form1.h'),
-            ('platform/qt_file_system.cpp', '#include "../ui/main_window/form1.h"', 'ui/main_window/form1.h'),
-            ('platform/qt_file_system.cpp', '#include "../../ui/main_window/form1.h"', 'ui/main_window/form1.h'),
+            ('platform/qt_file_system.cpp', '#include "main_window.h"', 'ui/main_window/main_window.h'),
+            ('platform/qt_file_system.cpp', '#include "../ui/main_window/main_window.h"', 'ui/main_window/main_window.h'),
+            ('platform/qt_file_system.cpp', '#include "../../ui/main_window/main_window.h"', 'ui/main_window/main_window.h'),
             ('platform/rtf/reader.cpp', '#include "document_loader.h"', 'platform/document_loader.h'),
             ('platform/rtf/reader.cpp', '#include "../rich_text_box.h"', 'platform/rich_text_box.h'),
             ('platform/rtf/reader.cpp', '#include <QDialog>', 'widget header'),
             ('platform/rtf/reader.cpp', '#include <QTextEdit>', 'widget header'),
             ('platform/rtf/reader.cpp', '#include <unistd.h>', 'neither Qt nor the C++ standard library'),
-            ('platform/rtf/new_file.h', '#include "form1.h"', 'ui/main_window/form1.h'),
+            ('platform/rtf/new_file.h', '#include "main_window.h"', 'ui/main_window/main_window.h'),
         ]
         for path, line, said in cases:
             with self.subTest(path=path, line=line), Fixture() as tree:
@@ -123,7 +123,7 @@ class CheckLayersTest(unittest.TestCase):
             ('platform/rtf/reader.cpp', '#include "file_system.h"'),
             ('platform/rtf/reader.cpp', '#include <QtCore/QString>'),
             ('platform/rtf/reader.cpp', '#include <optional>'),
-            ('ui/main_window/form1.h', '#include "file_system.h"'),
+            ('ui/main_window/main_window.h', '#include "file_system.h"'),
         ]
         for path, line in cases:
             with self.subTest(path=path, line=line), Fixture() as tree:

@@ -1,7 +1,7 @@
 #include "qt_main_window_seams.h"
 
-#include "form2.h"
-#include "form3.h"
+#include "about_box.h"
+#include "auto_save_dialog.h"
 
 #include <QFontDialog>
 
@@ -17,15 +17,15 @@ bool QtFontDialog::chooseFont(QFont *font)
 
 void DialogWindows::showSettings(QObject *context, std::function<void()> applied)
 {
-    Form3 *form = Form3::showForm();
+    AutoSaveDialog *form = AutoSaveDialog::showForm();
     // Pressing the button again raises the same window: one call per close.
     if (form != connected_) {
         connected_ = form;
-        QObject::connect(form, &Form3::applied, context, std::move(applied));
+        QObject::connect(form, &AutoSaveDialog::applied, context, std::move(applied));
     }
 }
 
 void DialogWindows::showAbout()
 {
-    Form2::showForm();
+    AboutBox::showForm();
 }

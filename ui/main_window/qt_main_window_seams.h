@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-class Form3;
+class AutoSaveDialog;
 class QWidget;
 
 class QtFontDialog : public FontDialog
@@ -24,5 +24,5 @@ public:
     void showAbout() override;
 
 private:
-    QPointer<Form3> connected_;  // the settings window already told whom to call
+    QPointer<AutoSaveDialog> connected_;  // the settings window already told whom to call
 };

@@ -3,7 +3,7 @@
 // Scripted stand-ins for what the main window asks the user through.
 
 #include "fakes.h"
-#include "form1.h"
+#include "main_window.h"
 #include "main_window_seams.h"
 
 #include <QFont>
@@ -74,27 +74,27 @@ public:
 
 // A main window over fakes. The window deletes itself when closed, so it is
 // held by a guarded pointer.
-struct FakedForm1
+struct FakedMainWindow
 {
     RecordingFileDialogs dialogs;
     FakeMessageBox messages;
     FakeFontDialog fonts;
     FakeSecondaryWindows windows;
-    QPointer<Form1> form;
+    QPointer<MainWindow> form;
 
-    explicit FakedForm1(std::function<bool(const QString &)> canList = {}, FileSystem *files = nullptr)
+    explicit FakedMainWindow(std::function<bool(const QString &)> canList = {}, FileSystem *files = nullptr)
     {
-        Form1Seams seams;
+        MainWindowSeams seams;
         seams.files = files;
         seams.dialogs = &dialogs;
         seams.messages = &messages;
         seams.fonts = &fonts;
         seams.windows = &windows;
         seams.canListFolder = std::move(canList);
-        form = new Form1(seams);
+        form = new MainWindow(seams);
     }
-    ~FakedForm1() { delete form.data(); }
-    Form1 *operator->() const { return form.data(); }
+    ~FakedMainWindow() { delete form.data(); }
+    MainWindow *operator->() const { return form.data(); }
 
     // Everything the window asked or opened, in a line each.
     QStringList seen() const

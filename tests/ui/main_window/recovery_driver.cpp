@@ -34,7 +34,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    FakedForm1 form;
+    FakedMainWindow form;
     form->show();
 
     if (args.value(0) == QLatin1String("type")) {

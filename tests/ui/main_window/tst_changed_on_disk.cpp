@@ -37,7 +37,7 @@ class TestChangedOnDisk : public QObject
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    static void typeInto(FakedForm1 &form, const QString &text)
+    static void typeInto(FakedMainWindow &form, const QString &text)
     {
         QTextCursor cursor(form->editor()->document());
         cursor.movePosition(QTextCursor::End);
@@ -53,7 +53,7 @@ class TestChangedOnDisk : public QObject
         return path;
     }
 
-    static void open(FakedForm1 &form, const QString &path)
+    static void open(FakedMainWindow &form, const QString &path)
     {
         form.dialogs.openAnswers << path;
         form->commands().open();
@@ -61,7 +61,7 @@ class TestChangedOnDisk : public QObject
 
     // Waits for n more ticks of the window's auto-save clock, each seen by
     // the auto-saver, and for any save they started to end.
-    static bool ticks(FakedForm1 &form, int n)
+    static bool ticks(FakedMainWindow &form, int n)
     {
         int seen = 0;
         const auto counting = connect(&form->timer(), &QTimer::timeout, [&seen] { ++seen; });
@@ -72,7 +72,7 @@ class TestChangedOnDisk : public QObject
 
     // The window looks at its file again a moment after the file's watch
     // reports a change, on its one short single-shot timer.
-    static QTimer *settleTimer(FakedForm1 &form)
+    static QTimer *settleTimer(FakedMainWindow &form)
     {
         QList<QTimer *> found;
         for (QTimer *timer : form->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
@@ -96,11 +96,11 @@ private Q_SLOTS:
     void twoWindowsOnOneFile()
     {
         const QString path = fileWith(QStringLiteral("shared.ssf"), QStringLiteral("first version"));
-        FakedForm1 b;
+        FakedMainWindow b;
         open(b, path);
         QCOMPARE(b->editor()->toPlainText(), QStringLiteral("first version"));
 
-        FakedForm1 a;
+        FakedMainWindow a;
         a.messages.choices << 0;  // 開く
         open(a, path);
         QCOMPARE(a.messages.buttons.size(), 1);
@@ -148,7 +148,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, renamed);
         const QString path = fileWith(QStringLiteral("watched.ssf"), QStringLiteral("before"));
-        FakedForm1 form;
+        FakedMainWindow form;
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.form));
         open(form, path);

@@ -41,7 +41,7 @@ class TestDesktopHabits : public QObject
         return rtf::write(doc);
     }
 
-    static void showActive(FakedForm1 &form)
+    static void showActive(FakedMainWindow &form)
     {
         form->show();
         form->activateWindow();
@@ -71,7 +71,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, title);
-        FakedForm1 form;
+        FakedMainWindow form;
         form->openFile(name.isEmpty() ? dir.filePath(QStringLiteral("gone.ssf")) : fileWith(name, bytes));
         QCOMPARE(form->windowTitle(), title);
         QVERIFY(!form->isWindowModified());
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QFETCH(QKeySequence, key);
         QFETCH(bool, titled);
         QFETCH(QString, seen);
-        FakedForm1 form;
+        FakedMainWindow form;
         showActive(form);
         const QString path = fileWith(QStringLiteral("keys.ssf"), rtfOf(QStringLiteral("on disk")));
         if (titled)
@@ -135,7 +135,7 @@ private Q_SLOTS:
     // The last ten files, newest first; one that is gone is greyed.
     void recentFiles()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         const QString a = fileWith(QStringLiteral("a.ssf"), rtfOf(QStringLiteral("a")));
         const QString b = fileWith(QStringLiteral("b.ssf"), rtfOf(QStringLiteral("b")));
         form->openFile(a);
@@ -166,7 +166,7 @@ private Q_SLOTS:
     // The open file is highlighted in the file list when its folder shows.
     void fileListHighlightsTheOpenFile()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         const QString path = fileWith(QStringLiteral("shown.ssf"), rtfOf(QStringLiteral("s")));
         fileWith(QStringLiteral("other.ssf"), rtfOf(QStringLiteral("o")));
         QVERIFY(form->browser()->setFolder(dir.path()));
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, onToolbar);
         QFETCH(bool, opens);
-        FakedForm1 form;
+        FakedMainWindow form;
         showActive(form);
         const QString path = fileWith(name, rtfOf(QStringLiteral("dropped")));
         QWidget *target = onToolbar ? static_cast<QWidget *>(form->toolbar())
@@ -213,7 +213,7 @@ private Q_SLOTS:
     // エクスポート: a PDF, and HTML that carries its pictures inside it.
     void exports()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         QTextCursor cursor(form->editor()->document());
         cursor.insertText(QStringLiteral("書き出す切り抜き "));
         QImage picture(8, 8, QImage::Format_RGB32);
@@ -222,13 +222,13 @@ private Q_SLOTS:
         cursor.insertImage(QStringLiteral("pic1"));
 
         const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-        QVERIFY(form->exportPage(Form1::Export::Pdf, pdf));
+        QVERIFY(form->exportPage(MainWindow::Export::Pdf, pdf));
         QFile p(pdf);
         QVERIFY(p.open(QIODevice::ReadOnly));
         QVERIFY(p.read(5) == "%PDF-");
 
         const QString html = dir.filePath(QStringLiteral("page.html"));
-        QVERIFY(form->exportPage(Form1::Export::Html, html));
+        QVERIFY(form->exportPage(MainWindow::Export::Html, html));
         QFile h(html);
         QVERIFY(h.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(h.readAll());
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(!text.contains(QStringLiteral("src=\"pic1\"")));
 
         // A place that can't be written is said, as a failed save is.
-        QVERIFY(!form->exportPage(Form1::Export::Html, dir.filePath(QStringLiteral("no/such/folder/x.html"))));
+        QVERIFY(!form->exportPage(MainWindow::Export::Html, dir.filePath(QStringLiteral("no/such/folder/x.html"))));
         QCOMPARE(form.messages.shown.size(), 1);
     }
 };

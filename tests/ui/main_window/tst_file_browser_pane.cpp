@@ -53,7 +53,7 @@ QModelIndex fileIndex(FileBrowserPane &pane, const QString &name)
 }
 
 // Shows the window with folder in its lists, once name is listed there.
-void showFolder(FakedForm1 &form, const QString &folder, const QString &name)
+void showFolder(FakedMainWindow &form, const QString &folder, const QString &name)
 {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.form));
@@ -229,7 +229,7 @@ private Q_SLOTS:
     void saveThenDoubleClickOpens()
     {
         QTemporaryDir dir;
-        FakedForm1 form;
+        FakedMainWindow form;
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.form));
         FileBrowserPane *pane = form->browser();
@@ -263,7 +263,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("x.ssf")), QByteArrayLiteral("{\\rtf1 from disk}"));
-        FakedForm1 form;
+        FakedMainWindow form;
         showFolder(form, dir.path(), QStringLiteral("x.ssf"));
         if (QTest::currentTestFailed())
             return;
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("a.ssf")), QByteArrayLiteral("{\\rtf1 chosen}"));
         writeFile(dir.filePath(QStringLiteral("b.ssf")), QByteArrayLiteral("{\\rtf1 next in the list}"));
-        FakedForm1 form;
+        FakedMainWindow form;
         showFolder(form, dir.path(), QStringLiteral("b.ssf"));
         if (QTest::currentTestFailed())
             return;

@@ -41,7 +41,7 @@ class TestSaveInBackground : public QObject
 
     QTemporaryDir dir;
 
-    static QAction *menuItem(Form1 *form, const char *name)
+    static QAction *menuItem(MainWindow *form, const char *name)
     {
         return form->findChild<QAction *>(QLatin1String(name));
     }
@@ -55,7 +55,7 @@ private Q_SLOTS:
     void typingDuringASaveIsKept()
     {
         SlowFileSystem files;
-        FakedForm1 form({}, &files);
+        FakedMainWindow form({}, &files);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.form));
         const QString path = dir.filePath(QStringLiteral("typing.ssf"));
@@ -97,7 +97,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, closeBox);
         SlowFileSystem files;
-        FakedForm1 form({}, &files);
+        FakedMainWindow form({}, &files);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.form));
         const QString path = dir.filePath(closeBox ? QStringLiteral("close.ssf") : QStringLiteral("exit.ssf"));
@@ -173,7 +173,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, command);
         QtFileSystem files;
-        FakedForm1 form({}, &files);
+        FakedMainWindow form({}, &files);
         const QString path = dir.filePath(command + QStringLiteral(".ssf"));
         form.dialogs.saveAnswers << path;
         form->commands().saveAs();

@@ -134,7 +134,7 @@ private Q_SLOTS:
     // the one chosen opens as a new untitled page; the file stays as it is.
     void openedFromTheMenu()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         const QString path = dir.filePath(QStringLiteral("menu.ssf"));
         form.dialogs.saveAnswers << path;
         for (const char *text : {"one", " two", " three"}) {
@@ -149,7 +149,7 @@ private Q_SLOTS:
         }
         const QByteArray saved = readAll(path);
 
-        QPointer<Form1> opened;
+        QPointer<MainWindow> opened;
         QTimer::singleShot(0, this, [&] {
             auto *dialog = qobject_cast<VersionsDialog *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
@@ -160,7 +160,7 @@ private Q_SLOTS:
             connect(dialog, &VersionsDialog::openRequested, this, [&] {
                 QTimer::singleShot(0, this, [&] {
                     for (QWidget *w : QApplication::topLevelWidgets())
-                        if (auto *f = qobject_cast<Form1 *>(w); f && f != form.form)
+                        if (auto *f = qobject_cast<MainWindow *>(w); f && f != form.form)
                             opened = f;
                 });
             });

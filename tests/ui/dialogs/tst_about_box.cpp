@@ -1,4 +1,4 @@
-#include "form2.h"
+#include "about_box.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestForm2 : public QObject
+class TestAboutBox : public QObject
 {
     Q_OBJECT
 
@@ -35,7 +35,7 @@ private Q_SLOTS:
 
     void looksAsDesigned()
     {
-        Form2 *form = Form2::showForm();
+        AboutBox *form = AboutBox::showForm();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         QCOMPARE(form->size(), QSize(322, 201));
         QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
@@ -100,7 +100,7 @@ private Q_SLOTS:
     {
         QFETCH(QPoint, where);
         QFETCH(bool, closes);
-        QPointer<Form2> form = Form2::showForm();
+        QPointer<AboutBox> form = AboutBox::showForm();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         QWidget *target = form->childAt(where);
         if (!target)
@@ -119,7 +119,7 @@ private Q_SLOTS:
 
     void pressOnPictureReleasedElsewhereDoesNotClose()
     {
-        QPointer<Form2> form = Form2::showForm();
+        QPointer<AboutBox> form = AboutBox::showForm();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         QLabel *image = form->picture();
         QTest::mousePress(image, Qt::LeftButton, {}, QPoint(50, 70));
@@ -134,7 +134,7 @@ private Q_SLOTS:
     {
         QWidget main;
         main.show();
-        QPointer<Form2> form = Form2::showForm();
+        QPointer<AboutBox> form = AboutBox::showForm();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         bool openAfterMain = false;
         QTimer::singleShot(0, &main, &QWidget::close);
@@ -154,12 +154,12 @@ private Q_SLOTS:
 
     void showingTwiceGivesOneWindow()
     {
-        Form2 *first = Form2::showForm();
-        Form2 *second = Form2::showForm();
+        AboutBox *first = AboutBox::showForm();
+        AboutBox *second = AboutBox::showForm();
         QCOMPARE(first, second);
         int forms = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
-            forms += qobject_cast<Form2 *>(w) != nullptr;
+            forms += qobject_cast<AboutBox *>(w) != nullptr;
         QCOMPARE(forms, 1);
     }
 
@@ -167,7 +167,7 @@ private Q_SLOTS:
     // box as it closes any window; keys of the box's own still don't.
     void theWindowSystemClosesIt()
     {
-        QPointer<Form2> form = Form2::showForm();
+        QPointer<AboutBox> form = AboutBox::showForm();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         QTest::keyClick(form, Qt::Key_Escape);
         QVERIFY(!form.isNull() && form->isVisible());
@@ -179,5 +179,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestForm2)
-#include "tst_form2.moc"
+QTEST_MAIN(TestAboutBox)
+#include "tst_about_box.moc"

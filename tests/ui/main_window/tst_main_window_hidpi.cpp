@@ -10,7 +10,7 @@
 // Run at twice the scale (QT_SCALE_FACTOR=2): the toolbar's pictures must
 // be drawn from their drawings at the finer resolution, not blown up from
 // 16 pixels.
-class TestForm1HiDpi : public QObject
+class TestMainWindowHiDpi : public QObject
 {
     Q_OBJECT
 
@@ -54,7 +54,7 @@ private Q_SLOTS:
         QFETCH(QString, svg);
         QCOMPARE(qApp->devicePixelRatio(), 2.0);
 
-        FakedForm1 f;
+        FakedMainWindow f;
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.form));
         QList<QToolButton *> tools;
@@ -85,5 +85,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestForm1HiDpi)
-#include "tst_form1_hidpi.moc"
+QTEST_MAIN(TestMainWindowHiDpi)
+#include "tst_main_window_hidpi.moc"

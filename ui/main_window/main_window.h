@@ -31,7 +31,7 @@ class RichTextBox;
 
 // What the main window asks the user through, and how it looks at folders.
 // Anything left empty is the real thing; tests put in their own.
-struct Form1Seams
+struct MainWindowSeams
 {
     FileDialogs *dialogs = nullptr;      // open and save
     MessageBox *messages = nullptr;
@@ -44,7 +44,7 @@ struct Form1Seams
 // The main window: the document, the editor, the file browser on the left,
 // the menus, the toolbar and the status bar. It deletes itself when closed;
 // the windows it opened may stay open after it.
-class Form1 : public QMainWindow, public Window
+class MainWindow : public QMainWindow, public Window
 {
     Q_OBJECT
 
@@ -66,8 +66,8 @@ public:
     static constexpr int file_top = 4320;
     static constexpr int right_margin_beyond = 25000;
 
-    explicit Form1(const Form1Seams &seams = {}, QWidget *parent = nullptr);
-    ~Form1() override;
+    explicit MainWindow(const MainWindowSeams &seams = {}, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     Document &document() { return doc_; }
     RichTextBox *editor() const { return RichTextBox1; }
@@ -116,7 +116,7 @@ public:
     // 以前の版…: the earlier versions of the open file.
     void showVersions();
     // Opens an earlier version as a new, untitled page in a window of its own.
-    static Form1 *openVersion(const VersionStore::Version &version);
+    static MainWindow *openVersion(const VersionStore::Version &version);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -168,6 +168,10 @@ private:
     QtFileSystem ownFiles_;
     FileSystem &files_;
     QtFileLocks locks_;
+    // The controls below keep the short names the window's design gives
+    // them (and the same object names, by which tests and accessibility
+    // tools find them): Timer1 is the auto-save clock, RichTextBox1 the
+    // page, Toolbar1 and StatusBar1 the bars.
     QtTimer Timer1;
     QWidget *client_;
     RichTextBox *RichTextBox1;

@@ -8,13 +8,13 @@ class QLabel;
 // Borderless and kept out of the taskbar; clicking the dolphin closes it,
 // and nothing else in it answers the user (the window system may still
 // close it, as it closes any window).
-class Form2 : public QWidget
+class AboutBox : public QWidget
 {
     Q_OBJECT
 
 public:
     // Creates the box centred on the screen, or brings the open one forward.
-    static Form2 *showForm();
+    static AboutBox *showForm();
 
     QLabel *picture() const { return Image1; }
 
@@ -22,7 +22,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    Form2();
+    AboutBox();
     void closeByPicture();
 
     QLabel *Label1;

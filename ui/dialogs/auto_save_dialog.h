@@ -10,13 +10,13 @@ class QSpinBox;
 // One window at a time, shown without an owner; it always opens at five
 // minutes. Closing it, by its button or by the close box, writes the new
 // limit and tells the main window to start its clock again.
-class Form3 : public QWidget
+class AutoSaveDialog : public QWidget
 {
     Q_OBJECT
 
 public:
     // Creates the dialog and shows it, or brings the open one forward as it is.
-    static Form3 *showForm();
+    static AutoSaveDialog *showForm();
 
     QSpinBox *upDown() const { return UpDown1; }
     QLabel *valueLabel() const { return Label4; }
@@ -30,7 +30,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    Form3();
+    AutoSaveDialog();
     void load();
     void showValue(int minutes);
     void apply();

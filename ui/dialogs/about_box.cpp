@@ -1,4 +1,4 @@
-#include "form2.h"
+#include "about_box.h"
 
 #include "dialog_look.h"
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-QPointer<Form2> open_form2;
+QPointer<AboutBox> open_about_box;
 
 const QColor light_cyan(192, 255, 255);
 
@@ -69,26 +69,26 @@ private:
 
 } // namespace
 
-Form2 *Form2::showForm()
+AboutBox *AboutBox::showForm()
 {
-    if (!open_form2) {
-        open_form2 = new Form2;
+    if (!open_about_box) {
+        open_about_box = new AboutBox;
         if (QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), open_form2->size());
+            QRect frame(QPoint(), open_about_box->size());
             frame.moveCenter(screen->geometry().center());
-            open_form2->move(frame.topLeft());
+            open_about_box->move(frame.topLeft());
         }
     }
-    open_form2->show();
-    open_form2->raise();
-    open_form2->activateWindow();
-    return open_form2;
+    open_about_box->show();
+    open_about_box->raise();
+    open_about_box->activateWindow();
+    return open_about_box;
 }
 
-Form2::Form2()
+AboutBox::AboutBox()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
 {
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(QStringLiteral("Form2"));  // its short name in the design
     setAttribute(Qt::WA_DeleteOnClose);
     // Like any other window of the program, an open About box keeps the
     // program running after the main window has gone.
@@ -138,12 +138,12 @@ Form2::Form2()
     Image1->setPixmap(QPixmap(QStringLiteral(":/about/dolphin.jpg")));
 }
 
-void Form2::closeByPicture()
+void AboutBox::closeByPicture()
 {
     close();
 }
 
-void Form2::closeEvent(QCloseEvent *event)
+void AboutBox::closeEvent(QCloseEvent *event)
 {
     // Nothing of the box's own closes it but the dolphin; the window
     // system's close (its title-bar button, Alt+F4) is the desktop's, and

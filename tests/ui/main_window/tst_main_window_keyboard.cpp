@@ -13,7 +13,7 @@
 
 // Without a mouse: every control named for a screen reader, the design's
 // tab order, and every command within reach of the keyboard.
-class TestForm1Keyboard : public QObject
+class TestMainWindowKeyboard : public QObject
 {
     Q_OBJECT
 
@@ -23,7 +23,7 @@ class TestForm1Keyboard : public QObject
         return a ? a->text(QAccessible::Name) : QString();
     }
 
-    static QList<QToolButton *> buttons(Form1 *form)
+    static QList<QToolButton *> buttons(MainWindow *form)
     {
         QList<QToolButton *> list;
         for (QAction *action : form->toolbar()->actions())
@@ -37,7 +37,7 @@ private Q_SLOTS:
 
     void controlsAreNamed()
     {
-        FakedForm1 f;
+        FakedMainWindow f;
         const QList<QPair<QWidget *, QString>> named = {
             {f->editor(), QStringLiteral("埋め込みたいデータは、ここへドラッグ＆ドロップしてください")},
             {f->browser()->folderList(), QStringLiteral("読みこみたいファイルのあるフォルダを探すのはこちらから")},
@@ -62,7 +62,7 @@ private Q_SLOTS:
     // folder list, the toolbar's buttons, file list.
     void tabOrder()
     {
-        FakedForm1 f;
+        FakedMainWindow f;
         f->show();
         QVERIFY(QTest::qWaitForWindowActive(f.form));
         QList<QWidget *> expected = {f->browser()->driveList(), f->browser()->folderList()};
@@ -82,7 +82,7 @@ private Q_SLOTS:
     // press Space.
     void toolbarButtonsWorkFromTheKeyboard()
     {
-        FakedForm1 f;
+        FakedMainWindow f;
         f->show();
         QVERIFY(QTest::qWaitForWindowActive(f.form));
         QToolButton *settings = buttons(f.form).value(3);
@@ -96,7 +96,7 @@ private Q_SLOTS:
 
     void f10OpensTheMenuBar()
     {
-        FakedForm1 f;
+        FakedMainWindow f;
         f->show();
         QVERIFY(QTest::qWaitForWindowActive(f.form));
         f->editor()->setFocus();
@@ -107,5 +107,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestForm1Keyboard)
-#include "tst_form1_keyboard.moc"
+QTEST_MAIN(TestMainWindowKeyboard)
+#include "tst_main_window_keyboard.moc"

@@ -1,5 +1,5 @@
 #include "document.h"
-#include "form3.h"
+#include "auto_save_dialog.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -26,7 +26,7 @@ void clickArrow(QSpinBox *spin, QStyle::SubControl arrow)
     QTest::mouseClick(spin, Qt::LeftButton, {}, r.center());
 }
 
-void waitGone(QPointer<Form3> &form)
+void waitGone(QPointer<AutoSaveDialog> &form)
 {
     QTRY_VERIFY(form.isNull());
 }
@@ -35,7 +35,7 @@ void waitGone(QPointer<Form3> &form)
 
 using namespace Qt::StringLiterals;
 
-class TestForm3 : public QObject
+class TestAutoSaveDialog : public QObject
 {
     Q_OBJECT
 
@@ -50,7 +50,7 @@ private Q_SLOTS:
 
     void opensAsDesigned()
     {
-        Form3 *form = Form3::showForm();
+        AutoSaveDialog *form = AutoSaveDialog::showForm();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         QCOMPARE(form->windowTitle(), QStringLiteral("オート・セーバー設定"));
         QCOMPARE(form->size(), QSize(197, 121));
@@ -118,9 +118,9 @@ private Q_SLOTS:
         QFETCH(int, ups);
         QFETCH(int, downs);
         QFETCH(int, minutes);
-        QPointer<Form3> form = Form3::showForm();
+        QPointer<AutoSaveDialog> form = AutoSaveDialog::showForm();
         QVERIFY(QTest::qWaitForWindowExposed(form));
-        QSignalSpy applied(form, &Form3::applied);
+        QSignalSpy applied(form, &AutoSaveDialog::applied);
         for (int i = 0; i < ups; ++i)
             clickArrow(form->upDown(), QStyle::SC_SpinBoxUp);
         for (int i = 0; i < downs; ++i)
@@ -140,9 +140,9 @@ private Q_SLOTS:
 
     void closeBoxAppliesLikeTheButton()
     {
-        QPointer<Form3> form = Form3::showForm();
+        QPointer<AutoSaveDialog> form = AutoSaveDialog::showForm();
         QVERIFY(QTest::qWaitForWindowExposed(form));
-        QSignalSpy applied(form, &Form3::applied);
+        QSignalSpy applied(form, &AutoSaveDialog::applied);
         QTest::keyClick(form->upDown(), Qt::Key_Down);
         // The window system's close request, as the close box sends it.
         QVERIFY(form->windowHandle()->close());
@@ -153,30 +153,30 @@ private Q_SLOTS:
 
     void showingAgainKeepsTheOpenDialog()
     {
-        QPointer<Form3> first = Form3::showForm();
+        QPointer<AutoSaveDialog> first = AutoSaveDialog::showForm();
         QVERIFY(QTest::qWaitForWindowExposed(first));
         first->upDown()->setValue(8);
-        Form3 *second = Form3::showForm();
+        AutoSaveDialog *second = AutoSaveDialog::showForm();
         QCOMPARE(second, first.data());
         QCOMPARE(second->upDown()->value(), 8);
         int forms = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
-            forms += qobject_cast<Form3 *>(w) != nullptr;
+            forms += qobject_cast<AutoSaveDialog *>(w) != nullptr;
         QCOMPARE(forms, 1);
     }
 
     void reopensAtFiveWhateverTheLimit()
     {
-        QPointer<Form3> form = Form3::showForm();
+        QPointer<AutoSaveDialog> form = AutoSaveDialog::showForm();
         form->upDown()->setValue(10);
         form->close();
         QCOMPARE(save_limit, 600);
         waitGone(form);
-        form = Form3::showForm();
+        form = AutoSaveDialog::showForm();
         QCOMPARE(form->upDown()->value(), 5);
         QCOMPARE(form->valueLabel()->text(), QStringLiteral("5"));
     }
 };
 
-QTEST_MAIN(TestForm3)
-#include "tst_form3.moc"
+QTEST_MAIN(TestAutoSaveDialog)
+#include "tst_auto_save_dialog.moc"

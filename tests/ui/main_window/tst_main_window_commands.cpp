@@ -1,7 +1,7 @@
 #include "document.h"
 #include "file_browser_pane.h"
-#include "form2.h"
-#include "form3.h"
+#include "about_box.h"
+#include "auto_save_dialog.h"
 #include "help_window.h"
 #include "main_window_fakes.h"
 #include "rich_text_box.h"
@@ -28,7 +28,7 @@ namespace {
 
 const QString exitQuestion = QStringLiteral("データが変更されていますけど、それでも終了しますか？");
 
-QAction *menuItem(Form1 *form, const char *name)
+QAction *menuItem(MainWindow *form, const char *name)
 {
     auto *action = form->findChild<QAction *>(QLatin1String(name));
     if (!action)
@@ -36,7 +36,7 @@ QAction *menuItem(Form1 *form, const char *name)
     return action;
 }
 
-QToolButton *toolButton(Form1 *form, const QString &key)
+QToolButton *toolButton(MainWindow *form, const QString &key)
 {
     for (QAction *action : form->toolbar()->actions()) {
         if (action->data().toString() == key)
@@ -45,7 +45,7 @@ QToolButton *toolButton(Form1 *form, const QString &key)
     return nullptr;
 }
 
-void showAndWait(FakedForm1 &form)
+void showAndWait(FakedMainWindow &form)
 {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.form));
@@ -86,7 +86,7 @@ QString shownTexts(const FakeMessageBox &messages)
 
 } // namespace
 
-class TestForm1Commands : public QObject
+class TestMainWindowCommands : public QObject
 {
     Q_OBJECT
 
@@ -101,7 +101,7 @@ private Q_SLOTS:
 
     void menusAsDesigned()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         const QList<QAction *> menus = form->menuBar()->actions();
         QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), QStringLiteral("メニュー"));
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QFETCH(QString, item);
         QFETCH(int, text_change);
         QFETCH(QStringList, seen);
-        FakedForm1 form;
+        FakedMainWindow form;
         showAndWait(form);
         form->document().text_change = qint16(text_change);
         form.messages.answers = {MessageBox::Cancel};
@@ -164,7 +164,7 @@ private Q_SLOTS:
 
     void manualMessageIsInformation()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         menuItem(form.form, "mnu_manual")->trigger();
         QCOMPARE(form.messages.shown.size(), 1);
         QCOMPARE(form.messages.shown[0].title, QStringLiteral("information"));
@@ -173,7 +173,7 @@ private Q_SLOTS:
 
     void toolbarAsDesigned()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         QStringList entries;
         for (QAction *a : form->toolbar()->actions()) {
             if (a->isSeparator()) {
@@ -213,7 +213,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, key);
         QFETCH(QStringList, seen);
-        FakedForm1 form;
+        FakedMainWindow form;
         showAndWait(form);
         form->document().text_change = 1;
         form.messages.answers = {MessageBox::Cancel};
@@ -227,7 +227,7 @@ private Q_SLOTS:
 
     void unknownKeyDoesNothing()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         showAndWait(form);
         form->document().text_change = 1;
         form->toolbarButtonClick(QStringLiteral("削除 "));
@@ -238,7 +238,7 @@ private Q_SLOTS:
 
     void settingsClosedStartsTheClockAgain()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         form->toolbarButtonClick(QStringLiteral("オートセーバー設定"));
         QCOMPARE(form->timer().interval(), 0);
         form.windows.closeSettings();
@@ -247,7 +247,7 @@ private Q_SLOTS:
 
     void exitButtonEndsTheWindowLikeTheMenu()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         showAndWait(form);
         form->document().text_change = 1;
         form.messages.answers = {MessageBox::Ok};
@@ -276,7 +276,7 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(QString, asked);
         QFETCH(bool, closed);
-        FakedForm1 form;
+        FakedMainWindow form;
         showAndWait(form);
         form->document().text_change = qint16(text_change);
         form.messages.answers = {answer};
@@ -298,13 +298,13 @@ private Q_SLOTS:
     // touches nothing that is gone, and the program ends with it.
     void settingsWindowOutlivesTheMainWindow()
     {
-        QPointer<Form1> form = new Form1;  // real settings and About windows
+        QPointer<MainWindow> form = new MainWindow;  // real settings and About windows
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         form->toolbarButtonClick(QStringLiteral("オートセーバー設定"));
-        QPointer<Form3> settings;
+        QPointer<AutoSaveDialog> settings;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<Form3 *>(w))
+            if (auto *f = qobject_cast<AutoSaveDialog *>(w))
                 settings = f;
         QVERIFY(settings);
         QVERIFY(QTest::qWaitForWindowExposed(settings));
@@ -327,28 +327,28 @@ private Q_SLOTS:
     // The real settings window and About box, opened from the main window.
     void realSecondaryWindows()
     {
-        QPointer<Form1> form = new Form1;
+        QPointer<MainWindow> form = new MainWindow;
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         // Pressed twice: one window; closing it starts the clock again.
         form->toolbarButtonClick(QStringLiteral("オートセーバー設定"));
         form->toolbarButtonClick(QStringLiteral("オートセーバー設定"));
-        QCOMPARE(shownWindows<Form3>().size(), 1);
+        QCOMPARE(shownWindows<AutoSaveDialog>().size(), 1);
         QCOMPARE(form->timer().interval(), 0);
-        QPointer<Form3> settings = shownWindows<Form3>().first();
+        QPointer<AutoSaveDialog> settings = shownWindows<AutoSaveDialog>().first();
         QVERIFY(!settings->parentWidget());
         settings->close();
         QCOMPARE(form->timer().interval(), 1000);
 
         form->findChild<QAction *>(QStringLiteral("mnu_ver"))->trigger();
-        QCOMPARE(shownWindows<Form2>().size(), 1);
+        QCOMPARE(shownWindows<AboutBox>().size(), 1);
         QVERIFY(form->isVisible());  // modeless: the main window stays usable
         delete form.data();
     }
 
     void helpWindowDoesNotKeepTheProgramRunning()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         showAndWait(form);
         QTest::keyClick(form->editor(), Qt::Key_F1);
         QTest::keyClick(form->editor(), Qt::Key_F1);
@@ -371,7 +371,7 @@ private Q_SLOTS:
     // panel shows a text no control sets, so every row sees its own move.
     void hintsFollowTheMouse()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         showAndWait(form);
         QCOMPARE(form->hintPanel()->text(), QString());
         const QString before = QStringLiteral("(before the move)");
@@ -399,7 +399,7 @@ private Q_SLOTS:
 
     void insertKeySwitchesTypingOver()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         showAndWait(form);
         RichTextBox *editor = form->editor();
         editor->insertPlainText(QStringLiteral("あいう"));
@@ -429,7 +429,7 @@ private Q_SLOTS:
     void capsPanelGreyedWhereUnknown()
     {
         // Without an X server the state can't be read: never shown as on.
-        FakedForm1 form;
+        FakedMainWindow form;
         QCOMPARE(form->capsPanel()->text(), QStringLiteral("CAPS"));
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
             QVERIFY(!form->capsPanel()->isEnabled());
@@ -448,7 +448,7 @@ private Q_SLOTS:
     void fontAppliesToTheWholeDocument()
     {
         QFETCH(bool, effects);
-        FakedForm1 form;
+        FakedMainWindow form;
         RichTextBox *editor = form->editor();
         editor->setHtml(QStringLiteral(
             "<p>plain <b style=\"color:#ff0000\">赤い太字</b> <i><u>斜体</u></i></p><p>二行目</p>"));
@@ -486,7 +486,7 @@ private Q_SLOTS:
 
     void fontCancelChangesNothing()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         RichTextBox *editor = form->editor();
         editor->setHtml(QStringLiteral("<p><b>太字</b> plain</p>"));
         form->document().text_change = 0;
@@ -504,7 +504,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("font.ssf"));
-        FakedForm1 form;
+        FakedMainWindow form;
         form->editor()->insertPlainText(QStringLiteral("フォントの試し"));
         QFont chosen(QStringLiteral("DejaVu Serif"));
         chosen.setPointSizeF(18);
@@ -514,7 +514,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(form->editor()->saveFile(path, &error), qPrintable(error));
 
-        FakedForm1 reader;
+        FakedMainWindow reader;
         QCOMPARE(reader->editor()->loadFile(path, &error), Editor::Loaded::Rtf);
         const QList<QTextCharFormat> formats = charFormats(reader->editor()->document());
         QVERIFY(!formats.isEmpty());
@@ -526,5 +526,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestForm1Commands)
-#include "tst_form1_commands.moc"
+QTEST_MAIN(TestMainWindowCommands)
+#include "tst_main_window_commands.moc"

@@ -17,19 +17,19 @@ namespace {
 
 // A control's place in twips inside the client area, which on the design's
 // platform starts below the menu bar.
-QRect twipsRect(Form1 *form, QWidget *control)
+QRect twipsRect(MainWindow *form, QWidget *control)
 {
     const QPoint topLeft = control->mapTo(form, QPoint(0, 0)) - QPoint(0, form->menuBar()->height());
     return {pixelsToTwips(topLeft.x()), pixelsToTwips(topLeft.y()), pixelsToTwips(control->width()),
             pixelsToTwips(control->height())};
 }
 
-QSize clientTwips(Form1 *form)
+QSize clientTwips(MainWindow *form)
 {
     return {pixelsToTwips(form->width()), pixelsToTwips(form->height() - form->menuBar()->height())};
 }
 
-QWidget *control(Form1 *form, const QString &name)
+QWidget *control(MainWindow *form, const QString &name)
 {
     if (name == QLatin1String("Toolbar1"))
         return form->toolbar();
@@ -39,7 +39,7 @@ QWidget *control(Form1 *form, const QString &name)
 }
 
 // Resizes the window to an outer size in twips and lets the layout settle.
-void resizeOuter(Form1 *form, int widthTwips, int heightTwips)
+void resizeOuter(MainWindow *form, int widthTwips, int heightTwips)
 {
     const QSize frame = form->frameGeometry().size() - form->size();
     form->resize(QSize(twipsToPixels(widthTwips), twipsToPixels(heightTwips)) - frame);
@@ -48,7 +48,7 @@ void resizeOuter(Form1 *form, int widthTwips, int heightTwips)
 
 } // namespace
 
-class TestForm1Layout : public QObject
+class TestMainWindowLayout : public QObject
 {
     Q_OBJECT
 
@@ -69,7 +69,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QRect, place);
-        FakedForm1 form;
+        FakedMainWindow form;
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.form));
         QCOMPARE(clientTwips(form.form), QSize(9855, 8265));
@@ -80,7 +80,7 @@ private Q_SLOTS:
 
     void startsAsDesigned()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.form));
         // The title names the page, untitled at start, with the desktop's
@@ -131,7 +131,7 @@ private Q_SLOTS:
     void layoutFollowsTheWindow()
     {
         QFETCH(QSize, outer);
-        FakedForm1 form;
+        FakedMainWindow form;
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.form));
         resizeOuter(form.form, outer.width(), outer.height());
@@ -175,7 +175,7 @@ private Q_SLOTS:
     void neverSmallerThanTheLeast()
     {
         QFETCH(QSize, asked);
-        FakedForm1 form;
+        FakedMainWindow form;
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.form));
         resizeOuter(form.form, asked.width(), asked.height());
@@ -194,7 +194,7 @@ private Q_SLOTS:
 
     void minimisedAndRestoredKeepsTheLayout()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.form));
         resizeOuter(form.form, 12000, 9000);
@@ -213,7 +213,7 @@ private Q_SLOTS:
 
     void maximisedFillsTheScreen()
     {
-        FakedForm1 form;
+        FakedMainWindow form;
         form->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(form.form));
         QTRY_VERIFY(form->isMaximized());
@@ -225,5 +225,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestForm1Layout)
-#include "tst_form1_layout.moc"
+QTEST_MAIN(TestMainWindowLayout)
+#include "tst_main_window_layout.moc"

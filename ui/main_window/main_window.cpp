@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "main_window.h"
 
 #include "caps_lock.h"
 #include "dialog_look.h"
@@ -167,7 +167,7 @@ private:
     std::function<void()> changed_;
 };
 
-Form1::Form1(const Form1Seams &seams, QWidget *parent)
+MainWindow::MainWindow(const MainWindowSeams &seams, QWidget *parent)
     : QMainWindow(parent),
       dialogs_(chosen<FileDialogs, QtFileDialogs>(seams.dialogs, ownDialogs_, this)),
       messages_(chosen<MessageBox, QtMessageBox>(seams.messages, ownMessages_, this)),
@@ -186,6 +186,8 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
     if (auto *ownDialogs = dynamic_cast<QtFileDialogs *>(&dialogs_))
         ownDialogs->setStartFolder([this] { return browser_->folderPath(); });
 
+    // The window's object name is its short name in the design, like the
+    // controls' names below.
     setObjectName(QStringLiteral("Form1"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("無題[*] — ペタリオ"));
@@ -301,13 +303,13 @@ Form1::Form1(const Form1Seams &seams, QWidget *parent)
     RichTextBox1->setFocus();
 }
 
-Form1::~Form1()
+MainWindow::~MainWindow()
 {
     capsWatch_.reset();
     Timer1.setInterval(0);
 }
 
-void Form1::createMenus()
+void MainWindow::createMenus()
 {
     QMenu *mnu = menuBar()->addMenu(QStringLiteral("メニュー"));
     mnu->setObjectName(QStringLiteral("mnu"));
@@ -353,7 +355,7 @@ void Form1::createMenus()
     add(help, "mnu_ver", QStringLiteral("バージョン情報"), [this] { windows_.showAbout(); });
 }
 
-void Form1::createToolbar()
+void MainWindow::createToolbar()
 {
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
@@ -393,7 +395,7 @@ void Form1::createToolbar()
             [this](QAction *action) { toolbarButtonClick(action->data().toString()); });
 }
 
-void Form1::createStatusBar()
+void MainWindow::createStatusBar()
 {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -439,7 +441,7 @@ void Form1::createStatusBar()
     updateCapsLock();
 }
 
-void Form1::createReloadBar()
+void MainWindow::createReloadBar()
 {
     reloadBar_ = new QFrame(client_);
     reloadBar_->setObjectName(QStringLiteral("reloadBar"));
@@ -481,7 +483,7 @@ void Form1::createReloadBar()
 // Follows the file the document was read from or last written to, and its
 // folder: a program that saves by renaming a new file into place replaces
 // the file the watch was on.
-void Form1::watchDocumentFile()
+void MainWindow::watchDocumentFile()
 {
     const QString path = doc_.disk.contains(doc_.sfile) ? doc_.sfile : QString();
     if (path != watched_) {
@@ -502,7 +504,7 @@ void Form1::watchDocumentFile()
         watcher_->addPath(folder);
 }
 
-void Form1::documentFileChanged()
+void MainWindow::documentFileChanged()
 {
     watchDocumentFile();
     if (watched_.isEmpty() || commands_.busy())
@@ -524,7 +526,7 @@ void Form1::documentFileChanged()
     }
 }
 
-void Form1::watchHints(QWidget *widget, const QString &hint)
+void MainWindow::watchHints(QWidget *widget, const QString &hint)
 {
     // Scroll areas take the mouse in their viewport, a toolbar in its buttons.
     QList<QWidget *> targets = {widget};
@@ -541,7 +543,7 @@ void Form1::watchHints(QWidget *widget, const QString &hint)
     }
 }
 
-void Form1::layoutControls()
+void MainWindow::layoutControls()
 {
     // The left column keeps its width; the editor takes the rest of the
     // client area down to the status bar, and the file list grows with it.
@@ -564,7 +566,7 @@ void Form1::layoutControls()
     RichTextBox1->setRightMargin(pixelsToTwips(RichTextBox1->width()) + right_margin_beyond);
 }
 
-void Form1::keepMinimumSize()
+void MainWindow::keepMinimumSize()
 {
     // The smallest outer size includes the frame, which the window system
     // reports only once the window is on screen.
@@ -579,7 +581,7 @@ void Form1::keepMinimumSize()
         setMinimumSize(least.expandedTo(QSize(0, 0)));
 }
 
-void Form1::resizeEvent(QResizeEvent *event)
+void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     if (isMinimized())
@@ -594,20 +596,20 @@ void Form1::resizeEvent(QResizeEvent *event)
         resize(width(), height() + int(std::ceil(min_outer_height / double(twips_per_pixel))) - outer.height());
 }
 
-void Form1::moveEvent(QMoveEvent *event)
+void MainWindow::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
     keepMinimumSize();
 }
 
-void Form1::changeEvent(QEvent *event)
+void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         updateCapsLock();
 }
 
-bool Form1::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == saveAction_ && event->type() == QEvent::Shortcut && doc_.ofile.isEmpty()) {
         run(&FileCommands::saveAs);
@@ -656,14 +658,14 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void Form1::updateCapsLock()
+void MainWindow::updateCapsLock()
 {
     const std::optional<bool> on = capsLockOn();
     caps_->setEnabled(on.value_or(false));
     caps_->setToolTip(on ? QString() : QStringLiteral("この環境では Caps Lock の状態を読めません"));
 }
 
-void Form1::toolbarButtonClick(const QString &key)
+void MainWindow::toolbarButtonClick(const QString &key)
 {
     // The button is known by its key; the first key that matches runs.
     if (key == key_new)
@@ -684,25 +686,25 @@ void Form1::toolbarButtonClick(const QString &key)
 // message): the auto-saver holds its ticks off meanwhile, as it does during
 // the file commands, so that no save and no failure message comes over it.
 template <typename Work>
-void Form1::waitForUser(Work work)
+void MainWindow::waitForUser(Work work)
 {
     ++waitingForUser_;
     work();
     --waitingForUser_;
 }
 
-void Form1::showManual()
+void MainWindow::showManual()
 {
     waitForUser([this] { showManualMessage(); });
 }
 
-void Form1::showManualMessage()
+void MainWindow::showManualMessage()
 {
     messages_.show(QStringLiteral("[ F1 ]キーを押すとヘルプが表示されますよ"), QStringLiteral("information"),
                    MessageBox::Information);
 }
 
-void Form1::showSettings()
+void MainWindow::showSettings()
 {
     // The clock rests while the user chooses; the settings window starts it
     // again when it closes, unless this window is gone by then.
@@ -710,13 +712,13 @@ void Form1::showSettings()
     windows_.showSettings(this, [this] { settingsApplied(); });
 }
 
-void Form1::settingsApplied()
+void MainWindow::settingsApplied()
 {
     if (!closed_)
         Timer1.setInterval(1000);
 }
 
-void Form1::font_select()
+void MainWindow::font_select()
 {
     // Cancel changes nothing. Of the effects only underline is taken.
     QFont font;
@@ -726,7 +728,7 @@ void Form1::font_select()
         RichTextBox1->setDocumentFont(font);
 }
 
-void Form1::unload()
+void MainWindow::unload()
 {
     if (inCloseBox_) {
         // Exit run by the close box: let the close go on.
@@ -738,7 +740,7 @@ void Form1::unload()
     unloading_ = false;
 }
 
-void Form1::scheduleJournal()
+void MainWindow::scheduleJournal()
 {
     if (!RichTextBox1->isModified())
         return;
@@ -747,7 +749,7 @@ void Form1::scheduleJournal()
         journalLongest_->start();
 }
 
-void Form1::keepJournal()
+void MainWindow::keepJournal()
 {
     if (busy()) {
         // A save reads the page now; the copy follows when it is done.
@@ -771,7 +773,7 @@ void Form1::keepJournal()
     journalHolds_ = true;
 }
 
-void Form1::dropJournal()
+void MainWindow::dropJournal()
 {
     journalPause_->stop();
     journalLongest_->stop();
@@ -781,22 +783,22 @@ void Form1::dropJournal()
     journalHolds_ = false;
 }
 
-void Form1::offerRecovery()
+void MainWindow::offerRecovery()
 {
     const QList<RecoveryJournal::Entry> left = RecoveryJournal::leftBehind();
     if (left.isEmpty())
         return;
     RecoveryDialog dialog(left, RecoveryJournal::defaultFolder(), this);
-    connect(&dialog, &RecoveryDialog::restoreRequested, this, &Form1::recover);
+    connect(&dialog, &RecoveryDialog::restoreRequested, this, &MainWindow::recover);
     waitForUser([&] { dialog.exec(); });
 }
 
-void Form1::recover(const RecoveryJournal::Entry &entry)
+void MainWindow::recover(const RecoveryJournal::Entry &entry)
 {
     const bool untouched = doc_.ofile.isEmpty() && doc_.sfile.isEmpty() && !RichTextBox1->isModified()
         && RichTextBox1->document()->isEmpty();
     if (!untouched) {
-        auto *other = new Form1;
+        auto *other = new MainWindow;
         other->show();
         other->recover(entry);
         return;
@@ -811,7 +813,7 @@ void Form1::recover(const RecoveryJournal::Entry &entry)
         journalHolds_ = true;
 }
 
-void Form1::showVersions()
+void MainWindow::showVersions()
 {
     const QString path = doc_.ofile.isEmpty() ? doc_.sfile : doc_.ofile;
     if (path.isEmpty()) {
@@ -830,18 +832,18 @@ void Form1::showVersions()
     waitForUser([&] { dialog.exec(); });
 }
 
-Form1 *Form1::openVersion(const VersionStore::Version &version)
+MainWindow *MainWindow::openVersion(const VersionStore::Version &version)
 {
     QFile file(version.file);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    auto *window = new Form1;
+    auto *window = new MainWindow;
     window->show();
     window->commands().showUntitled(file.readAll());
     return window;
 }
 
-void Form1::printPage()
+void MainWindow::printPage()
 {
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, this);
@@ -851,7 +853,7 @@ void Form1::printPage()
     preview.exec();
 }
 
-void Form1::askAndExport(Export format)
+void MainWindow::askAndExport(Export format)
 {
     const bool pdf = format == Export::Pdf;
     const QString base = QFileInfo(!doc_.ofile.isEmpty() ? doc_.ofile : !doc_.sfile.isEmpty() ? doc_.sfile
@@ -868,7 +870,7 @@ void Form1::askAndExport(Export format)
     exportPage(format, dialog.selectedFiles().first());
 }
 
-bool Form1::exportPage(Export format, const QString &path)
+bool MainWindow::exportPage(Export format, const QString &path)
 {
     const QByteArray bytes = format == Export::Pdf ? page_export::pdf(*RichTextBox1->document())
                                                    : page_export::html(*RichTextBox1->document());
@@ -882,7 +884,7 @@ bool Form1::exportPage(Export format, const QString &path)
 }
 
 // The scrap or RTF file a drag carries, if it carries one.
-QString Form1::droppedDocument(const QMimeData *data)
+QString MainWindow::droppedDocument(const QMimeData *data)
 {
     if (!data || !data->hasUrls())
         return {};
@@ -896,7 +898,7 @@ QString Form1::droppedDocument(const QMimeData *data)
 
 // The title names the document: its file, 無題 for a page without one, or
 // the file an imported page is a copy of; [*] marks unsaved changes.
-void Form1::updateTitle()
+void MainWindow::updateTitle()
 {
     const QString path = !doc_.ofile.isEmpty() ? doc_.ofile : doc_.sfile;
     QString name;
@@ -915,7 +917,7 @@ void Form1::updateTitle()
 }
 
 // The last ten documents, newest first, and the one to reopen at start.
-void Form1::rememberDocument()
+void MainWindow::rememberDocument()
 {
     const QString path = QFileInfo(!doc_.ofile.isEmpty() ? doc_.ofile : doc_.sfile).absoluteFilePath();
     QSettings settings;
@@ -926,7 +928,7 @@ void Form1::rememberDocument()
     settings.setValue(QStringLiteral("lastDocument"), path);
 }
 
-void Form1::fillRecentMenu()
+void MainWindow::fillRecentMenu()
 {
     recentMenu_->clear();
     const QStringList recent = QSettings().value(QStringLiteral("recentFiles")).toStringList();
@@ -941,12 +943,12 @@ void Form1::fillRecentMenu()
     recentMenu_->setEnabled(!recent.isEmpty());
 }
 
-void Form1::openFile(const QString &path)
+void MainWindow::openFile(const QString &path)
 {
     whenIdle([this, path] { commands_.openFile(QFileInfo(path).absoluteFilePath()); });
 }
 
-void Form1::restorePlace()
+void MainWindow::restorePlace()
 {
     QSettings settings;
     const QByteArray geometry = settings.value(QStringLiteral("windowGeometry")).toByteArray();
@@ -957,7 +959,7 @@ void Form1::restorePlace()
         browser_->setFolder(folder);
 }
 
-void Form1::reopenLastDocument()
+void MainWindow::reopenLastDocument()
 {
     QSettings settings;
     if (!settings.value(QStringLiteral("reopenLastDocument"), true).toBool())
@@ -976,17 +978,17 @@ void Form1::reopenLastDocument()
     }
 }
 
-bool Form1::busy() const
+bool MainWindow::busy() const
 {
     return commands_.busy() || RichTextBox1->isSaving();
 }
 
-void Form1::run(void (FileCommands::*command)())
+void MainWindow::run(void (FileCommands::*command)())
 {
     whenIdle([this, command] { (commands_.*command)(); });
 }
 
-void Form1::whenIdle(std::function<void()> action)
+void MainWindow::whenIdle(std::function<void()> action)
 {
     pending_.append(std::move(action));
     runPending();
@@ -994,13 +996,13 @@ void Form1::whenIdle(std::function<void()> action)
 
 // A command asked for while a save runs (the window stays alive meanwhile)
 // waits for it, in the order asked.
-void Form1::runPending()
+void MainWindow::runPending()
 {
     while (!busy() && !pending_.isEmpty())
         pending_.takeFirst()();
 }
 
-void Form1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (busy() && !unloading_) {
         // Closing waits for the save in progress, then asks as Exit does.

@@ -1,4 +1,4 @@
-#include "form3.h"
+#include "auto_save_dialog.h"
 
 #include "document.h"
 #include "dialog_look.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-QPointer<Form3> open_form3;
+QPointer<AutoSaveDialog> open_auto_save_dialog;
 
 // The spinner is only its arrows: its value is shown by the label beside it.
 class UpDown : public QSpinBox
@@ -30,26 +30,26 @@ public:
 
 } // namespace
 
-Form3 *Form3::showForm()
+AutoSaveDialog *AutoSaveDialog::showForm()
 {
-    if (open_form3) {
-        open_form3->show();
-        open_form3->raise();
-        open_form3->activateWindow();
-        return open_form3;
+    if (open_auto_save_dialog) {
+        open_auto_save_dialog->show();
+        open_auto_save_dialog->raise();
+        open_auto_save_dialog->activateWindow();
+        return open_auto_save_dialog;
     }
-    open_form3 = new Form3;
-    open_form3->load();
-    open_form3->show();
-    return open_form3;
+    open_auto_save_dialog = new AutoSaveDialog;
+    open_auto_save_dialog->load();
+    open_auto_save_dialog->show();
+    return open_auto_save_dialog;
 }
 
-Form3::Form3()
+AutoSaveDialog::AutoSaveDialog()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                            | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setObjectName(QStringLiteral("Form3"));
+    setObjectName(QStringLiteral("Form3"));  // its short name in the design
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(dialog_look::windowFont());
     setWindowTitle(QStringLiteral("オート・セーバー設定"));
@@ -73,7 +73,7 @@ Form3::Form3()
     UpDown1 = new UpDown(this);
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
     UpDown1->setGeometry(dialog_look::rect(885, 630, 240, 375));
-    connect(UpDown1, &QSpinBox::valueChanged, this, &Form3::showValue);
+    connect(UpDown1, &QSpinBox::valueChanged, this, &AutoSaveDialog::showValue);
 
     Command1 = new QPushButton(QStringLiteral("閉じる"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -85,7 +85,7 @@ Form3::Form3()
     setTabOrder(UpDown1, Command1);
 }
 
-void Form3::load()
+void AutoSaveDialog::load()
 {
     UpDown1->setMinimum(3);
     UpDown1->setMaximum(10);
@@ -94,7 +94,7 @@ void Form3::load()
     UpDown1->setFocus();
 }
 
-void Form3::showValue(int minutes)
+void AutoSaveDialog::showValue(int minutes)
 {
     Label4->setText(QString::number(minutes));
     // "10" is wider than the design's box in our face: the box grows to the
@@ -104,7 +104,7 @@ void Form3::showValue(int minutes)
     Label4->setGeometry(design.right() + 1 - width, design.top(), width, design.height());
 }
 
-void Form3::apply()
+void AutoSaveDialog::apply()
 {
     if (applied_)
         return;
@@ -113,7 +113,7 @@ void Form3::apply()
     Q_EMIT applied();
 }
 
-void Form3::closeEvent(QCloseEvent *event)
+void AutoSaveDialog::closeEvent(QCloseEvent *event)
 {
     apply();
     event->accept();
