@@ -1,5 +1,7 @@
 #include "destinations.h"
 
+#include "twips.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -168,7 +170,7 @@ QByteArray dibToPng(const QByteArray &dib)
 // the size and reading it back gives the same size.
 double wholeTwips(double pixels)
 {
-    return qRound(qBound(1.0, pixels, 20000.0) * 15) / 15.0;
+    return qRound(qBound(1.0, pixels, 20000.0) * twips_per_pixel) / double(twips_per_pixel);
 }
 
 } // namespace
@@ -201,8 +203,8 @@ bool PictureData::take(QByteArray *bytes, picture::Kind *kind, QSizeF *displaySi
     // for metafiles; the goal sizes are twips, 15 to a pixel.
     const bool metafile = format == Wmf || format == Emf;
     auto natural = [metafile](int v) { return metafile ? v * 96.0 / 2540.0 : double(v); };
-    double w = goalw_ > 0 ? goalw_ / 15.0 : natural(picw_);
-    double h = goalh_ > 0 ? goalh_ / 15.0 : natural(pich_);
+    double w = goalw_ > 0 ? goalw_ / double(twips_per_pixel) : natural(picw_);
+    double h = goalh_ > 0 ? goalh_ / double(twips_per_pixel) : natural(pich_);
     if ((w <= 0 || h <= 0) && !metafile) {
         // No size given: the picture's own, read from its header.
         QBuffer buffer(bytes);

@@ -3,6 +3,7 @@
 #include "destinations.h"
 #include "document_builder.h"
 #include "list_table.h"
+#include "twips.h"
 
 namespace rtf {
 
@@ -88,22 +89,22 @@ QTextBlockFormat FormatMaker::makeBlockFormat(const ParaState &para) const
     }
     // Twips to pixels, 15 to one.
     if (para.leftIndent && !listed)
-        f.setLeftMargin(para.leftIndent / 15.0);
+        f.setLeftMargin(para.leftIndent / double(twips_per_pixel));
     if (para.rightIndent)
-        f.setRightMargin(para.rightIndent / 15.0);
+        f.setRightMargin(para.rightIndent / double(twips_per_pixel));
     if (para.firstIndent && !listed)
-        f.setTextIndent(para.firstIndent / 15.0);
+        f.setTextIndent(para.firstIndent / double(twips_per_pixel));
     if (para.spaceBefore)
-        f.setTopMargin(para.spaceBefore / 15.0);
+        f.setTopMargin(para.spaceBefore / double(twips_per_pixel));
     if (para.spaceAfter)
-        f.setBottomMargin(para.spaceAfter / 15.0);
+        f.setBottomMargin(para.spaceAfter / double(twips_per_pixel));
     if (para.lineSpacing) {
         if (para.lineMultiple && para.lineSpacing > 0)
             f.setLineHeight(para.lineSpacing * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
         else if (para.lineSpacing > 0)
-            f.setLineHeight(para.lineSpacing / 15.0, QTextBlockFormat::MinimumHeight);
+            f.setLineHeight(para.lineSpacing / double(twips_per_pixel), QTextBlockFormat::MinimumHeight);
         else
-            f.setLineHeight(-double(para.lineSpacing) / 15.0, QTextBlockFormat::FixedHeight);
+            f.setLineHeight(-double(para.lineSpacing) / double(twips_per_pixel), QTextBlockFormat::FixedHeight);
     }
     if (para.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);

@@ -1,6 +1,7 @@
 #include "table_rows.h"
 
 #include "destinations.h"
+#include "twips.h"
 
 #include <QTextFrameFormat>
 
@@ -50,7 +51,7 @@ RowFormat RowDefinitions::format(int depth, const ColorTable &colors) const
     RowFormat out;
     for (const Cell &cell : row.cells) {
         // Twips to pixels, 15 to one.
-        out.rights.append(qBound(0, cell.right, kMaxRight) / 15.0);
+        out.rights.append(qBound(0, cell.right, kMaxRight) / double(twips_per_pixel));
         QTextTableCellFormat f;
         if (const QColor shading = colors.at(cell.shading); shading.isValid())
             f.setBackground(shading);
@@ -62,7 +63,7 @@ RowFormat RowDefinitions::format(int depth, const ColorTable &colors) const
         if (any) {
             for (int side = Top; side <= Right; ++side) {
                 const Border &b = cell.borders[size_t(side)];
-                const qreal width = b.given && b.style != QTextFrameFormat::BorderStyle_None ? b.width / 15.0 : 0;
+                const qreal width = b.given && b.style != QTextFrameFormat::BorderStyle_None ? b.width / double(twips_per_pixel) : 0;
                 const auto style = QTextFrameFormat::BorderStyle(width > 0 ? b.style : QTextFrameFormat::BorderStyle_None);
                 const QColor color = colors.at(b.color);
                 switch (side) {

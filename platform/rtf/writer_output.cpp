@@ -1,5 +1,7 @@
 #include "writer_output.h"
 
+#include "twips.h"
+
 #include <QRegularExpression>
 #include <QStringEncoder>
 
@@ -128,7 +130,7 @@ int rounded(double v)
 
 int twips(double pixels)
 {
-    return rounded(pixels * 15);
+    return rounded(pixels * twips_per_pixel);
 }
 
 } // namespace rtf
