@@ -1,3 +1,4 @@
+#include "auto_save_settings.h"
 #include "first_paint_probe.h"
 #include "main_window.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
     if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
+    AutoSaveSettings::program().load();
     // The window deletes itself when closed; the program ends with its last window.
     auto *window = new MainWindow;
     window->restorePlace();

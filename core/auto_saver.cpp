@@ -13,8 +13,9 @@ QString autoSaveSkippedText(const QString &path)
 }
 
 AutoSaver::AutoSaver(Document &doc, Editor &editor, FileSystem &files, MessageBox &messages,
-                     const FileCommands &commands)
-    : doc_(doc), editor_(editor), files_(files), messages_(messages), commands_(commands)
+                     const FileCommands &commands, const AutoSaveSettings &settings)
+    : doc_(doc), editor_(editor), files_(files), messages_(messages), commands_(commands),
+      settings_(settings)
 {
 }
 
@@ -27,7 +28,7 @@ void AutoSaver::tick()
     if (doc_.sfile.isEmpty())
         return;
     ++doc_.loop_cnt;
-    if (qint32(doc_.loop_cnt) < save_limit)
+    if (qint32(doc_.loop_cnt) < settings_.save_limit)
         return;
     doc_.loop_cnt = 0;
     // Nothing new to write: the file already holds what the page shows

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auto_save_settings.h"
 #include "document.h"
 
 #include <QString>
@@ -11,7 +12,8 @@ class FileCommands;
 class FileSystem;
 class MessageBox;
 
-// Counts the timer's ticks and, when the count reaches save_limit, writes
+// Counts the timer's ticks and, when the count reaches the settings'
+// save_limit, writes
 // the document to its save path if it has changed since it was last loaded
 // or saved. A file that someone else has written since is never written
 // over: the auto-saver leaves it, and says so once.
@@ -19,7 +21,7 @@ class AutoSaver
 {
 public:
     AutoSaver(Document &doc, Editor &editor, FileSystem &files, MessageBox &messages,
-              const FileCommands &commands);
+              const FileCommands &commands, const AutoSaveSettings &settings);
 
     void tick();
 
@@ -38,6 +40,7 @@ private:
     FileSystem &files_;
     MessageBox &messages_;
     const FileCommands &commands_;
+    const AutoSaveSettings &settings_;
     std::function<void(const QString &)> status_;
     std::function<bool()> heldOff_;
     bool failing_ = false;     // the last auto-save failed and the user was told

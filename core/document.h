@@ -24,8 +24,3 @@ struct Document
     // page is a copy of it, never written back there.
     QString imported;
 };
-
-// The auto-save limit in timer ticks, one value for the whole program.
-// Every run starts with five minutes of one-second ticks.
-constexpr qint32 default_save_limit = 300;
-extern qint32 save_limit;

@@ -9,8 +9,6 @@
 #include "timer.h"
 #include "window.h"
 
-const QString caution = QStringLiteral("Caution");
-
 // Marks the commands busy for the scope of one command; when the outermost
 // command ends, the locks follow the record and the window is told.
 class CommandScope

@@ -88,6 +88,3 @@ QString loadFailedText(const QString &path, const QString &reason);
 QString damagedText(const QString &path, const QString &reason);
 QString changedOnDiskText(const QString &path);
 QString openElsewhereText(const QString &path, const QString &holder);
-
-// The title of the program's warnings and questions.
-extern const QString caution;

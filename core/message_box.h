@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+// The title of the program's warnings and questions, wherever they come from.
+inline const QString caution = QStringLiteral("Caution");
+
 // Modal message boxes, styled by the program's numbers: a button set plus an
 // icon, added up (49 = warning with OK and Cancel).
 class MessageBox

@@ -3,15 +3,15 @@
 void QtTimer::setInterval(int milliseconds)
 {
     if (milliseconds <= 0) {
-        stop();
-        QTimer::setInterval(0);
+        clock_.stop();
+        clock_.setInterval(0);
         return;
     }
-    QTimer::setInterval(milliseconds);
-    start();
+    clock_.setInterval(milliseconds);
+    clock_.start();
 }
 
 int QtTimer::interval() const
 {
-    return isActive() ? QTimer::interval() : 0;
+    return clock_.isActive() ? clock_.interval() : 0;
 }

@@ -29,8 +29,6 @@ class TestAutoSaver : public QObject
     const QString P = QStringLiteral("/tmp/doc.ssf");
 
 private Q_SLOTS:
-    void init() { save_limit = default_save_limit; }
-
     void savesEveryLimitTicks()
     {
         Rig r;
@@ -95,7 +93,7 @@ private Q_SLOTS:
         r.dialogs.openAnswers << P;
         r.commands.open();
         r.fs.touch(P, elsewhere);
-        save_limit = 1;
+        r.settings.save_limit = 1;
         r.editor.type(QStringLiteral(" and B's typing"));
         r.ticks(5);
         if (!skipped) {
@@ -134,10 +132,10 @@ private Q_SLOTS:
     void loweredLimitSavesOnTheNextTick()
     {
         Rig r;
-        save_limit = 600;
+        r.settings.save_limit = 600;
         r.doc.sfile = P;
         QCOMPARE(r.ticks(400), QList<int>{});
-        save_limit = 180;
+        r.settings.save_limit = 180;
         QCOMPARE(r.ticks(1), QList<int>{1});
         QCOMPARE(r.doc.loop_cnt, qint16(0));
     }
@@ -162,7 +160,7 @@ private Q_SLOTS:
     void failuresAreReportedOncePerStreak()
     {
         Rig r;
-        save_limit = 1;
+        r.settings.save_limit = 1;
         r.doc = {QString(), P, 0, 0, {}, {}};
         r.fs.broken << P;
         r.ticks(5);
@@ -184,7 +182,7 @@ private Q_SLOTS:
     void noTicksWhileTheFailureBoxIsUp()
     {
         Rig r;
-        save_limit = 1;
+        r.settings.save_limit = 1;
         r.doc.sfile = P;
         r.fs.broken << P;
         int nested = 0;

@@ -26,8 +26,6 @@ class TestFileCommands : public QObject
     const QString Q = QStringLiteral("/home/user/docs/b.ssf");
 
 private Q_SLOTS:
-    void init() { save_limit = default_save_limit; }
-
     void confirmation_data()
     {
         QTest::addColumn<QString>("command");
@@ -193,7 +191,7 @@ private Q_SLOTS:
             QCOMPARE(r.fs.files.value(Q), QByteArray("RTF:precious"));
             QCOMPARE(r.doc.sfile, P);
             QCOMPARE(r.doc.text_change, qint16(1));
-            save_limit = 1;
+            r.settings.save_limit = 1;
             r.editor.modified = true;
             r.saver.tick();
             QCOMPARE(r.fs.files.value(Q), QByteArray("RTF:precious"));
@@ -214,7 +212,7 @@ private Q_SLOTS:
         QCOMPARE(r.doc.sfile, QString());
         QCOMPARE(r.doc.text_change, qint16(1));
         QCOMPARE(r.fs.writes, 0);
-        save_limit = 1;
+        r.settings.save_limit = 1;
         r.saver.tick();
         QCOMPARE(r.fs.writes, 0);
         QCOMPARE(r.doc.loop_cnt, qint16(5));
@@ -358,7 +356,7 @@ private Q_SLOTS:
         QVERIFY(r.messages.shown[1].text.contains(bad));
 
         r.commands.save();
-        save_limit = 1;
+        r.settings.save_limit = 1;
         r.saver.tick();
         QCOMPARE(r.fs.files.value(bad), content);
     }
@@ -380,7 +378,7 @@ private Q_SLOTS:
 
         r.commands.save();
         QCOMPARE(r.messages.shown.last().text, QStringLiteral("ファイル名を指定してください"));
-        save_limit = 1;
+        r.settings.save_limit = 1;
         r.saver.tick();
         QCOMPARE(r.fs.writes, 0);
         QCOMPARE(r.fs.files.value(txt), QByteArray("plain notes"));
@@ -391,7 +389,7 @@ private Q_SLOTS:
     {
         Rig r;
         r.doc = {P, P, 1, 0, {}, {}};
-        save_limit = 1;
+        r.settings.save_limit = 1;
         r.messages.whileShown = [&] { r.saver.tick(); };
         r.messages.answers << MessageBox::Cancel;
         r.editor.modified = true;
@@ -547,7 +545,7 @@ private Q_SLOTS:
         QCOMPARE(r.messages.shown.size(), 1);
         QCOMPARE(r.messages.shown[0].text, damagedText(bad, QStringLiteral("damaged")));
         r.editor.type(QStringLiteral("!"));
-        save_limit = 1;
+        r.settings.save_limit = 1;
         r.saver.tick();
         r.commands.save();
         QCOMPARE(r.fs.files.value(bad), QByteArray("BAD:what could be read"));

@@ -20,5 +20,6 @@ struct CoreRig
     FakeWindow window;
     FakeFileLocks locks;
     FileCommands commands{doc, {editor, dialogs, messages, browser, fs, timer, window, locks}};
-    AutoSaver saver{doc, editor, fs, messages, commands};
+    AutoSaveSettings settings;
+    AutoSaver saver{doc, editor, fs, messages, commands, settings};
 };

@@ -1,8 +1,9 @@
 #include "auto_save_dialog.h"
 
-#include "document.h"
+#include "auto_save_settings.h"
 #include "dialog_look.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
@@ -14,6 +15,9 @@
 namespace {
 
 QPointer<AutoSaveDialog> open_auto_save_dialog;
+
+// Twips added under the design's window for the check box.
+constexpr int remember_row = 360;
 
 // The spinner is only its arrows: its value is shown by the label beside it.
 class UpDown : public QSpinBox
@@ -54,7 +58,8 @@ AutoSaveDialog::AutoSaveDialog()
     setFont(dialog_look::windowFont());
     setWindowTitle(QStringLiteral("オート・セーバー設定"));
     setWindowIcon(dialog_look::programIcon());
-    setFixedSize(dialog_look::pixels(2955), dialog_look::pixels(1815));
+    // The design's window, and below it a row for the choice to remember.
+    setFixedSize(dialog_look::pixels(2955), dialog_look::pixels(1815 + remember_row));
 
     Label1 = dialog_look::label(this, "Label1", QStringLiteral("オート・セーバー稼動頻度"),
                                 240, 240, 2055, 255);
@@ -82,14 +87,21 @@ AutoSaveDialog::AutoSaveDialog()
     Command1->setDefault(false);
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);
 
+    remember_ = new QCheckBox(QStringLiteral("次回の起動時もこの間隔にする"), this);
+    remember_->setObjectName(QStringLiteral("remember"));
+    remember_->setGeometry(dialog_look::rect(240, 1665, 2600, 300));
+
     setTabOrder(UpDown1, Command1);
+    setTabOrder(Command1, remember_);
 }
 
 void AutoSaveDialog::load()
 {
     UpDown1->setMinimum(3);
     UpDown1->setMaximum(10);
-    UpDown1->setValue(5);
+    const AutoSaveSettings &settings = AutoSaveSettings::program();
+    remember_->setChecked(settings.remember);
+    UpDown1->setValue(settings.remember ? settings.save_limit / 60 : 5);
     showValue(UpDown1->value());
     UpDown1->setFocus();
 }
@@ -109,7 +121,10 @@ void AutoSaveDialog::apply()
     if (applied_)
         return;
     applied_ = true;
-    save_limit = qint32(UpDown1->value()) * 60;
+    AutoSaveSettings &settings = AutoSaveSettings::program();
+    settings.save_limit = qint32(UpDown1->value()) * 60;
+    settings.remember = remember_->isChecked();
+    settings.store();
     Q_EMIT applied();
 }
 

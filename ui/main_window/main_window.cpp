@@ -179,7 +179,7 @@ MainWindow::MainWindow(const MainWindowSeams &seams, QWidget *parent)
       RichTextBox1(new RichTextBox(files_, client_)),
       browser_(new FileBrowserPane(client_, seams.canListFolder)),
       commands_(doc_, {*RichTextBox1, dialogs_, messages_, *browser_, files_, Timer1, *this, locks_}),
-      autoSaver_(doc_, *RichTextBox1, files_, messages_, commands_)
+      autoSaver_(doc_, *RichTextBox1, files_, messages_, commands_, AutoSaveSettings::program())
 {
     installFontSubstitutions();
     HelpWindow::installHelpKey();
@@ -192,7 +192,7 @@ MainWindow::MainWindow(const MainWindowSeams &seams, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("無題[*] — ペタリオ"));
     setWindowIcon(dialog_look::programIcon());
-    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.clock().setObjectName(QStringLiteral("Timer1"));
     client_->setObjectName(QStringLiteral("client"));
     setCentralWidget(client_);
     client_->installEventFilter(this);
@@ -247,7 +247,7 @@ MainWindow::MainWindow(const MainWindowSeams &seams, QWidget *parent)
 
     // Every touch of the editor marks the document as changed.
     connect(RichTextBox1, &RichTextBox::selChange, this, [this] { doc_.text_change = 1; });
-    connect(&Timer1, &QTimer::timeout, this, [this] {
+    connect(&Timer1.clock(), &QTimer::timeout, this, [this] {
         autoSaver_.tick();
         if (!RichTextBox1->isModified())
             dropJournal();
@@ -289,8 +289,8 @@ MainWindow::MainWindow(const MainWindowSeams &seams, QWidget *parent)
         hint_->setText(QStringLiteral("復元用の控えを書きこめません（%1）。編集はそのまま続けられます。").arg(reason));
     });
 
-    // Load: the auto-saver counts once a second up to five minutes.
-    save_limit = default_save_limit;
+    // Load: the auto-saver counts once a second, up to the program's limit
+    // (five minutes at each start, unless the user had it remembered).
     Timer1.setInterval(1000);
 
     // The design's client area, below the menu bar, centred on the screen.

@@ -1,5 +1,7 @@
 #include "recovery_dialog.h"
 
+#include "message_box.h"
+
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -47,7 +49,7 @@ RecoveryDialog::RecoveryDialog(const QList<RecoveryJournal::Entry> &entries, con
     connect(later_, &QPushButton::clicked, this, &QDialog::reject);
 
     confirmDiscard = [this](const RecoveryJournal::Entry &) {
-        return QMessageBox::warning(this, QStringLiteral("Caution"),
+        return QMessageBox::warning(this, caution,
                                     QStringLiteral("この文書を破棄します。元には戻せません。よろしいですか？"),
                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
             == QMessageBox::Ok;

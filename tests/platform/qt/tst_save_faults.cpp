@@ -48,7 +48,8 @@ struct SaveRig
     FakeFileLocks locks;
     RichTextBox editor{fs};
     FileCommands commands{doc, {editor, dialogs, messages, browser, fs, timer, window, locks}};
-    AutoSaver saver{doc, editor, fs, messages, commands};
+    AutoSaveSettings settings;
+    AutoSaver saver{doc, editor, fs, messages, commands, settings};
 
     // The user types text into the page.
     void type(const QString &text)
@@ -86,8 +87,6 @@ private Q_SLOTS:
     {
         QVERIFY2(faults.load(), "run under LD_PRELOAD=libfault_injector.so (ctest does)");
     }
-
-    void init() { save_limit = default_save_limit; }
 
     void everyCallFails_data()
     {
@@ -135,7 +134,7 @@ private Q_SLOTS:
                 r.dialogs.saveAnswers << path;
                 r.commands.saveAs();
             } else {
-                save_limit = 1;
+                r.settings.save_limit = 1;
                 r.saver.tick();
             }
             const QString failed = QString::fromLatin1(faults.failedCall());

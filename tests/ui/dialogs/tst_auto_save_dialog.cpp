@@ -1,9 +1,11 @@
-#include "document.h"
+#include "auto_save_settings.h"
 #include "auto_save_dialog.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStyleOptionSpinBox>
@@ -40,7 +42,11 @@ class TestAutoSaveDialog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { save_limit = 123; }
+    void init()
+    {
+        AutoSaveSettings::program() = {123, false};
+        QSettings().clear();
+    }
 
     void cleanup()
     {
@@ -53,7 +59,7 @@ private Q_SLOTS:
         AutoSaveDialog *form = AutoSaveDialog::showForm();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         QCOMPARE(form->windowTitle(), QStringLiteral("オート・セーバー設定"));
-        QCOMPARE(form->size(), QSize(197, 121));
+        QCOMPARE(form->size(), QSize(197, 121 + 24));  // the design, and the check box's row
         QCOMPARE(form->minimumSize(), form->maximumSize());
         const Qt::WindowFlags flags = form->windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -130,9 +136,9 @@ private Q_SLOTS:
         QVERIFY2(form->valueLabel()->sizeHint().width() <= form->valueLabel()->width(),
                  "the minutes are cut off");
         QVERIFY(qAbs(form->upDown()->geometry().left() - form->valueLabel()->geometry().right()) <= 2);
-        QCOMPARE(save_limit, 123); // nothing is applied while the dialog is open
+        QCOMPARE(AutoSaveSettings::program().save_limit, 123); // nothing is applied while the dialog is open
         QTest::mouseClick(form->closeButton(), Qt::LeftButton);
-        QCOMPARE(save_limit, minutes * 60);
+        QCOMPARE(AutoSaveSettings::program().save_limit, minutes * 60);
         QCOMPARE(applied.count(), 1);
         waitGone(form);
         QCOMPARE(applied.count(), 1);
@@ -146,7 +152,7 @@ private Q_SLOTS:
         QTest::keyClick(form->upDown(), Qt::Key_Down);
         // The window system's close request, as the close box sends it.
         QVERIFY(form->windowHandle()->close());
-        QCOMPARE(save_limit, 240);
+        QCOMPARE(AutoSaveSettings::program().save_limit, 240);
         QCOMPARE(applied.count(), 1);
         waitGone(form);
     }
@@ -170,11 +176,62 @@ private Q_SLOTS:
         QPointer<AutoSaveDialog> form = AutoSaveDialog::showForm();
         form->upDown()->setValue(10);
         form->close();
-        QCOMPARE(save_limit, 600);
+        QCOMPARE(AutoSaveSettings::program().save_limit, 600);
         waitGone(form);
         form = AutoSaveDialog::showForm();
         QCOMPARE(form->upDown()->value(), 5);
         QCOMPARE(form->valueLabel()->text(), QStringLiteral("5"));
+    }
+
+    // The choice is the next start's only when the user asks for it; the
+    // settings are read back as a new run of the program reads them.
+    void nextStartUsesTheChoiceOnlyWhenRemembered_data()
+    {
+        QTest::addColumn<bool>("remember");
+        QTest::addColumn<int>("nextLimit");
+        QTest::addColumn<int>("nextOpensAt");
+        QTest::newRow("remembered") << true << 480 << 8;
+        QTest::newRow("not remembered") << false << 300 << 5;
+    }
+
+    void nextStartUsesTheChoiceOnlyWhenRemembered()
+    {
+        QFETCH(bool, remember);
+        QFETCH(int, nextLimit);
+        QFETCH(int, nextOpensAt);
+        // An earlier run remembered another choice: unticking forgets it.
+        QSettings().setValue(QStringLiteral("autoSave/remember"), true);
+        QSettings().setValue(QStringLiteral("autoSave/minutes"), 9);
+
+        QPointer<AutoSaveDialog> form = AutoSaveDialog::showForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY(!form->rememberBox()->isChecked());  // this run did not load them
+        form->upDown()->setValue(8);
+        form->rememberBox()->setChecked(remember);
+        form->close();
+        QCOMPARE(AutoSaveSettings::program().save_limit, 480);  // this run goes on at 8
+        waitGone(form);
+
+        AutoSaveSettings next;
+        next.load();
+        QCOMPARE(next.save_limit, nextLimit);
+        QCOMPARE(next.remember, remember);
+        AutoSaveSettings::program() = next;
+        form = AutoSaveDialog::showForm();
+        QCOMPARE(form->upDown()->value(), nextOpensAt);
+        QCOMPARE(form->rememberBox()->isChecked(), remember);
+    }
+
+    // A stored value outside the dialog's range is not taken.
+    void storedLimitOutOfRangeIsIgnored()
+    {
+        QSettings().setValue(QStringLiteral("autoSave/remember"), true);
+        for (const QVariant &minutes : {QVariant(0), QVariant(11), QVariant(-5), QVariant(QStringLiteral("x"))}) {
+            QSettings().setValue(QStringLiteral("autoSave/minutes"), minutes);
+            AutoSaveSettings next{42, false};
+            next.load();
+            QCOMPARE(next.save_limit, 300);
+        }
     }
 };
 

@@ -64,7 +64,7 @@ class TestChangedOnDisk : public QObject
     static bool ticks(FakedMainWindow &form, int n)
     {
         int seen = 0;
-        const auto counting = connect(&form->timer(), &QTimer::timeout, [&seen] { ++seen; });
+        const auto counting = connect(&form->timer().clock(), &QTimer::timeout, [&seen] { ++seen; });
         const bool ticked = QTest::qWaitFor([&] { return seen >= n; }, 10000);
         disconnect(counting);
         return ticked && QTest::qWaitFor([&] { return !form->editor()->isSaving(); }, 10000);
@@ -87,7 +87,7 @@ private Q_SLOTS:
         qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
     }
 
-    void init() { save_limit = default_save_limit; }
+    void init() { AutoSaveSettings::program() = {}; }
 
     // Two windows on one file. The second is warned that the first has it
     // open. The first, left alone, never writes its stale copy over what
@@ -111,7 +111,7 @@ private Q_SLOTS:
         const QByteArray saved = readAll(path);
         QVERIFY(saved.contains("A's edit"));
 
-        save_limit = 2;
+        AutoSaveSettings::program().save_limit = 2;
         b->timer().setInterval(20);
         QTRY_VERIFY(!b->reloadBar()->isHidden());  // the window is not shown
         QVERIFY(ticks(b, 10));  // the limit reached five times: nothing to write

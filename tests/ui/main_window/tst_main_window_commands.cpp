@@ -91,7 +91,7 @@ class TestMainWindowCommands : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { save_limit = default_save_limit; }
+    void init() { AutoSaveSettings::program() = {}; }
 
     void cleanup()
     {
@@ -321,7 +321,7 @@ private Q_SLOTS:
         QTimer::singleShot(10000, qApp, [] { qApp->exit(99); });
         QCOMPARE(qApp->exec(), 0);
         QVERIFY(settingsClosed);  // the program kept running until then
-        QCOMPARE(save_limit, 300);  // written by the settings window itself
+        QCOMPARE(AutoSaveSettings::program().save_limit, 300);  // written by the settings window itself
     }
 
     // The real settings window and About box, opened from the main window.

@@ -33,7 +33,7 @@ class TestMainWindowKeyboard : public QObject
     }
 
 private Q_SLOTS:
-    void init() { save_limit = default_save_limit; }
+    void init() { AutoSaveSettings::program() = {}; }
 
     void controlsAreNamed()
     {

@@ -101,7 +101,7 @@ private Q_SLOTS:
         }
         QCOMPARE(order, QStringList({QStringLiteral("Drive1"), QStringLiteral("Dir1"), QStringLiteral("File1")}));
         QCOMPARE(form->timer().interval(), 1000);
-        QCOMPARE(save_limit, 300);
+        QCOMPARE(AutoSaveSettings::program().save_limit, 300);
         QVERIFY(form->editor()->toPlainText().isEmpty());
         QCOMPARE(form->document().text_change, qint16(0));
         QCOMPARE(form->hintPanel()->text(), QString());

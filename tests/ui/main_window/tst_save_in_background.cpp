@@ -183,7 +183,7 @@ private Q_SLOTS:
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
 
-        save_limit = 1;
+        AutoSaveSettings::program().save_limit = 1;
         bool savedMeanwhile = true;
         auto meanwhile = [&] {
             form->timer().setInterval(5);
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(!savedMeanwhile);
         QTRY_VERIFY(!form->editor()->isModified());  // the clock goes on after
         form->timer().setInterval(0);
-        save_limit = default_save_limit;
+        AutoSaveSettings::program() = {};
     }
 };
 
