@@ -78,6 +78,19 @@ protected:
         return collator_.compare(left.data().toString(), right.data().toString()) < 0;
     }
 
+    // The model keeps the folders on the way to each folder it has shown,
+    // whatever its filter says: in the shown folder, a subfolder visited
+    // before would list as if it were a file.
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const auto *files = static_cast<const QFileSystemModel *>(sourceModel());
+        return !(files->filePath(parent) == files->rootPath() && files->isDir(files->index(row, 0, parent)));
+    }
+
+public:
+    // After the model's root path changed.
+    void refilter() { invalidateFilter(); }
+
 private:
     QCollator collator_;
 };
@@ -248,6 +261,7 @@ bool FileBrowserPane::setFolder(const QString &path)
 
     File1->clearSelection();
     fileModel_->setRootPath(clean);
+    static_cast<NameOrder *>(fileOrder_)->refilter();
     File1->setRootIndex(fileOrder_->mapFromSource(fileModel_->index(clean)));
     File1->setCurrentIndex(QModelIndex());
     selectCurrentFile();

@@ -115,6 +115,23 @@ private Q_SLOTS:
         QCOMPARE(pane.fileList()->selectionMode(), QAbstractItemView::SingleSelection);
     }
 
+    // A folder the user went into and back out of is still a folder: the
+    // model keeps it, but the file list never shows it as a file.
+    void visitedSubfolderStaysOutOfTheFileList()
+    {
+        FileBrowserPane pane(&host_);
+        const QString sub = a_ + QStringLiteral("/sub");
+        writeFile(sub + QStringLiteral("/inner.ssf"));
+        QVERIFY(pane.setFolder(sub));
+        waitLoaded(pane, sub);
+        QTRY_COMPARE(shownFiles(pane), QStringList{QStringLiteral("inner.ssf")});
+        QVERIFY(pane.setFolder(a_));
+        waitLoaded(pane, a_);
+        QTRY_VERIFY(shownFiles(pane).contains(QStringLiteral("メモ.ssf")));
+        QVERIFY2(!shownFiles(pane).contains(QStringLiteral("sub")), qPrintable(shownFiles(pane).join(u',')));
+        QFile::remove(sub + QStringLiteral("/inner.ssf"));
+    }
+
     void startsOnTheCurrentFolder()
     {
         const QString before = QDir::currentPath();
