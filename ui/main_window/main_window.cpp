@@ -37,6 +37,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
@@ -91,6 +92,31 @@ int px(int twips)
 {
     return twipsToPixels(twips);
 }
+
+const QString pane_width_key = QStringLiteral("sidePaneWidth");
+
+// The edge between the side pane and the page: dragged, it moves to where
+// the mouse is, and the window lays itself out around it.
+class PaneEdge : public QWidget
+{
+public:
+    PaneEdge(QWidget *parent, std::function<void(int)> moved)
+        : QWidget(parent), moved_(std::move(moved))
+    {
+        setObjectName(QStringLiteral("sidePaneEdge"));
+        setCursor(Qt::SplitHCursor);
+    }
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (event->buttons() & Qt::LeftButton)
+            moved_(mapToParent(event->position().toPoint()).x());
+    }
+
+private:
+    std::function<void(int)> moved_;
+};
 
 } // namespace
 
@@ -207,6 +233,7 @@ MainWindow::MainWindow(const MainWindowSeams &seams, QWidget *parent)
     createToolbar();
     createStatusBar();
     createReloadBar();
+    paneEdge_ = new PaneEdge(client_, [this](int x) { setSidePaneWidth(x); });
 
     // Tab order of the design: editor, drive list, folder list, toolbar,
     // file list.
@@ -548,8 +575,8 @@ void MainWindow::layoutControls()
     // The left column keeps its width; the editor takes the rest of the
     // client area down to the status bar, and the file list grows with it.
     const int top = px(controls_top - toolbar_height);
-    const int left = px(left_width);
     const int w = client_->width();
+    const int left = sidePaneWidth();
     const int h = client_->height();
     browser_->driveList()->setGeometry(0, top, left, px(drive_height));
     browser_->folderList()->setGeometry(0, px(dir_top - toolbar_height), left, px(dir_height));
@@ -562,8 +589,26 @@ void MainWindow::layoutControls()
         editorTop += barHeight;
     }
     RichTextBox1->setGeometry(left, editorTop, qMax(0, w - left), qMax(0, h - editorTop));
+    // The edge to drag lies over the pane's border and the page's.
+    paneEdge_->setGeometry(left - 3, top, 6, qMax(0, h - top));
+    paneEdge_->raise();
     // Lines wrap far beyond the visible edge: the editor scrolls sideways.
     RichTextBox1->setRightMargin(pixelsToTwips(RichTextBox1->width()) + right_margin_beyond);
+}
+
+int MainWindow::sidePaneWidth() const
+{
+    // The user's width while it leaves the page some room; the design's
+    // until the user drags the edge.
+    const int wanted = paneWidth_ > 0 ? paneWidth_ : px(left_width);
+    const int most = qMax(least_pane_width, client_->width() - least_page_width);
+    return qBound(least_pane_width, wanted, most);
+}
+
+void MainWindow::setSidePaneWidth(int pixels)
+{
+    paneWidth_ = qMax(least_pane_width, pixels);
+    layoutControls();
 }
 
 void MainWindow::keepMinimumSize()
@@ -957,6 +1002,10 @@ void MainWindow::restorePlace()
     const QString folder = settings.value(QStringLiteral("lastFolder")).toString();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         browser_->setFolder(folder);
+    bool known = false;
+    const int paneWidth = settings.value(pane_width_key).toInt(&known);
+    if (known && paneWidth > 0)
+        setSidePaneWidth(paneWidth);
 }
 
 void MainWindow::reopenLastDocument()
@@ -1029,6 +1078,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         settings.setValue(QStringLiteral("lastCursor"), RichTextBox1->textCursor().position());
     settings.setValue(QStringLiteral("windowGeometry"), saveGeometry());
     settings.setValue(QStringLiteral("lastFolder"), browser_->folderPath());
+    if (paneWidth_ > 0)
+        settings.setValue(pane_width_key, sidePaneWidth());
     // A clean end: what the page held is saved, or the user let it go.
     dropJournal();
     event->accept();

@@ -107,6 +107,11 @@ public:
     void reopenLastDocument();
     // Back where the user left the window and the side pane.
     void restorePlace();
+    // The side pane's width in pixels: the design's, until the user drags
+    // the edge between it and the page; always leaving the page some room.
+    int sidePaneWidth() const;
+    void setSidePaneWidth(int pixels);
+    QWidget *sidePaneEdge() const { return paneEdge_; }
 
     // エクスポート: the page as shown, as PDF or as HTML with its pictures,
     // written as a save writes. False, having said why, when it can't be.
@@ -183,6 +188,10 @@ private:
     QLabel *insert_ = nullptr;
     QHash<QObject *, QString> hints_;
     QFrame *reloadBar_ = nullptr;
+    QWidget *paneEdge_ = nullptr;
+    int paneWidth_ = 0;  // 0: the design's width
+    static constexpr int least_pane_width = 60;   // pixels
+    static constexpr int least_page_width = 120;
     QFileSystemWatcher *watcher_ = nullptr;
     QTimer *settle_ = nullptr;  // waits for a writer elsewhere to finish
     QString watched_;

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QDir>
 #include <QDropEvent>
 #include <QListView>
 #include <QMimeData>
@@ -133,6 +134,53 @@ private Q_SLOTS:
     }
 
     // The last ten files, newest first; one that is gone is greyed.
+    // The side pane's edge follows the mouse, within bounds that leave both
+    // the pane and the page usable; the width and the folder come back at
+    // the next start (a new window reading the same settings).
+    void sidePaneWidthAndFolderComeBack_data()
+    {
+        QTest::addColumn<int>("dragBy");
+        QTest::addColumn<bool>("tooWide");
+        QTest::newRow("wider") << 120 << false;
+        QTest::newRow("narrower") << -60 << false;
+        QTest::newRow("past the page") << 5000 << true;
+    }
+
+    void sidePaneWidthAndFolderComeBack()
+    {
+        QFETCH(int, dragBy);
+        QFETCH(bool, tooWide);
+        const QString folder = dir.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkpath(folder));
+        int width = 0;
+        {
+            FakedMainWindow form;
+            showActive(form);
+            const int before = form->sidePaneWidth();
+            QCOMPARE(form->browser()->fileList()->width(), before);
+            QWidget *edge = form->sidePaneEdge();
+            const QPoint grip(edge->width() / 2, 20);
+            QTest::mousePress(edge, Qt::LeftButton, {}, grip);
+            QTest::mouseMove(edge, grip + QPoint(dragBy, 0));
+            QTest::mouseRelease(edge, Qt::LeftButton, {}, grip + QPoint(dragBy, 0));
+            width = form->sidePaneWidth();
+            if (tooWide)
+                QVERIFY2(form->editor()->width() >= 100, "the page was pushed out of the window");
+            else
+                QCOMPARE(width, before + dragBy);
+            QCOMPARE(form->browser()->fileList()->width(), width);
+            QCOMPARE(form->editor()->x(), width);
+            QVERIFY(form->browser()->setFolder(folder));
+            form->close();
+        }
+        FakedMainWindow next;
+        next->restorePlace();
+        showActive(next);
+        QCOMPARE(next->sidePaneWidth(), width);
+        QCOMPARE(next->editor()->x(), width);
+        QCOMPARE(next->browser()->folderPath(), folder);
+    }
+
     void recentFiles()
     {
         FakedMainWindow form;
