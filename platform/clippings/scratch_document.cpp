@@ -1,0 +1,178 @@
+#include "scratch_document.h"
+
+#include "links.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextTable>
+
+namespace clippings::detail {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString picture_scheme = u"petario-picture"_s;
+
+// The size a clipping asked a picture to be shown at, if it asked.
+QSizeF requestedSize(const QTextImageFormat &format, QSizeF natural)
+{
+    const double w = format.width();
+    const double h = format.height();
+    if (w > 0 && h > 0)
+        return QSizeF(w, h);
+    if (w > 0 && natural.width() > 0)
+        return QSizeF(w, natural.height() * w / natural.width());
+    if (h > 0 && natural.height() > 0)
+        return QSizeF(natural.width() * h / natural.height(), h);
+    return natural;
+}
+
+bool nearWhite(const QBrush &brush)
+{
+    return brush.style() != Qt::NoBrush && brush.color().lightnessF() > 0.9;
+}
+
+} // namespace
+
+QList<ImageAt> imagesIn(const QTextDocument &doc)
+{
+    QList<ImageAt> images;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            // Adjacent equal pictures share one fragment: one entry each.
+            for (int i = 0; i < fragment.length(); ++i)
+                images.append({fragment.position() + i, fragment.charFormat().toImageFormat()});
+        }
+    }
+    return images;
+}
+
+void resolvePictures(QTextEdit *editor, QTextDocument &scratch, const Resolver &resolve)
+{
+    const QList<ImageAt> images = imagesIn(scratch);
+    // From the end, so that a link longer than its picture shifts nothing
+    // still to be done.
+    for (auto it = images.crbegin(); it != images.crend(); ++it) {
+        QTextCursor cursor(&scratch);
+        cursor.setPosition(it->position);
+        cursor.setPosition(it->position + 1, QTextCursor::KeepAnchor);
+        Resolved found = resolve(it->format);
+        if (found.picture) {
+            Picture pic = *found.picture;
+            pic.size = requestedSize(it->format, pic.size);
+            QTextImageFormat format = addPicture(editor, pic);
+            if (it->format.isAnchor()) {
+                format.setAnchor(true);
+                format.setAnchorHref(it->format.anchorHref());
+            }
+            cursor.insertImage(format);
+        } else if (found.link.isValid() && !found.link.isEmpty()) {
+            QTextCharFormat around = it->format;
+            around.clearProperty(QTextFormat::ImageName);
+            around.clearProperty(QTextFormat::ImageWidth);
+            around.clearProperty(QTextFormat::ImageHeight);
+            around.setObjectType(QTextFormat::NoObject);
+            cursor.insertText(linkText(found.link), linkFormat(QTextCharFormat(around), found.link));
+        } else {
+            cursor.removeSelectedText();
+        }
+    }
+}
+
+Resolver htmlResolver(QTextEdit *editor)
+{
+    return [editor](const QTextImageFormat &format) -> Resolved {
+        const QString name = format.name();
+        const QUrl url(name);
+        if (url.scheme() == u"data"_s)
+            return {dataUrlPicture(name), {}};
+        if (url.scheme() == picture_scheme)
+            return {ownPicture(*editor->document(), format), {}};
+        if (url.isLocalFile()) {
+            // Read now: the file may be a browser's temporary copy.
+            if (auto pic = pictureFile(url.toLocalFile()))
+                return {pic, {}};
+            return {std::nullopt, url};
+        }
+        // Pictures on the web are never fetched: a link keeps the address.
+        if (url.isValid() && !url.scheme().isEmpty())
+            return {std::nullopt, url};
+        return {};
+    };
+}
+
+void dropBackgrounds(QTextDocument &scratch)
+{
+    struct Change { int from, to; QTextCharFormat format; };
+    QList<Change> chars;
+    QList<QPair<int, QTextBlockFormat>> blocks;
+    for (QTextBlock block = scratch.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat blockFormat = block.blockFormat();
+        if (blockFormat.hasProperty(QTextFormat::BackgroundBrush)) {
+            blockFormat.clearBackground();
+            blocks.append({block.position(), blockFormat});
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            const bool background = format.hasProperty(QTextFormat::BackgroundBrush);
+            const bool light = format.hasProperty(QTextFormat::ForegroundBrush)
+                               && nearWhite(format.foreground());
+            if (!background && !light)
+                continue;
+            format.clearBackground();
+            if (light)
+                format.clearForeground();
+            chars.append({fragment.position(), fragment.position() + fragment.length(), format});
+        }
+    }
+    QTextCursor cursor(&scratch);
+    for (const auto &[position, format] : blocks) {
+        cursor.setPosition(position);
+        cursor.setBlockFormat(format);
+    }
+    for (const Change &change : chars) {
+        cursor.setPosition(change.from);
+        cursor.setPosition(change.to, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(change.format);
+    }
+    // Table cells and frames carry backgrounds of their own.
+    QList<QTextFrame *> frames = scratch.rootFrame()->childFrames();
+    while (!frames.isEmpty()) {
+        QTextFrame *frame = frames.takeFirst();
+        frames.append(frame->childFrames());
+        QTextFrameFormat frameFormat = frame->frameFormat();
+        if (frameFormat.hasProperty(QTextFormat::BackgroundBrush)) {
+            frameFormat.clearBackground();
+            frame->setFrameFormat(frameFormat);
+        }
+        if (auto *table = qobject_cast<QTextTable *>(frame)) {
+            for (int r = 0; r < table->rows(); ++r) {
+                for (int c = 0; c < table->columns(); ++c) {
+                    QTextTableCell cell = table->cellAt(r, c);
+                    QTextCharFormat cellFormat = cell.format();
+                    if (cell.row() == r && cell.column() == c
+                        && cellFormat.hasProperty(QTextFormat::BackgroundBrush)) {
+                        cellFormat.clearBackground();
+                        cell.setFormat(cellFormat);
+                    }
+                }
+            }
+        }
+    }
+}
+
+bool blank(const QTextDocument &doc)
+{
+    QString text = doc.toPlainText();
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text.trimmed().isEmpty();
+}
+
+} // namespace clippings::detail
