@@ -203,21 +203,16 @@ void RichTextBox::setDocumentFont(const QFont &font)
     format.setFontItalic(font.italic());
     format.setFontUnderline(font.underline());
 
-    // The widget's font is the default for text without a format of its own
-    // and for documents loaded or started later.
-    QFont base = this->font();
-    base.setFamilies(QStringList{font.family()});
-    if (font.pointSizeF() > 0)
-        base.setPointSizeF(font.pointSizeF());
-    base.setBold(font.bold());
-    base.setItalic(font.italic());
-    base.setUnderline(font.underline());
-    setFont(base);
-    document()->setDefaultFont(base);
-
+    // The font is the document's, not the widget's: it is written with the
+    // document, goes with it when another file is opened, and an undo takes
+    // it back. Empty paragraphs get it too, for what is typed into them.
     QTextCursor all(document());
+    all.beginEditBlock();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        QTextCursor(block).mergeBlockCharFormat(format);
     all.select(QTextCursor::Document);
     all.mergeCharFormat(format);
+    all.endEditBlock();
     mergeCurrentCharFormat(format);
 }
 

@@ -39,7 +39,8 @@ public:
 
     // Gives the whole document, and what is typed next, this font's family,
     // size, weight, slant and underline; other formatting of the text stays.
-    // One step for undo.
+    // One step for undo. The font is the document's: the widget keeps its
+    // own for the documents opened or started later.
     void setDocumentFont(const QFont &font);
 
 Q_SIGNALS:

@@ -1,14 +1,16 @@
-#include "document.h"
-#include "file_browser_pane.h"
 #include "about_box.h"
 #include "auto_save_dialog.h"
+#include "document.h"
+#include "file_browser_pane.h"
 #include "help_window.h"
 #include "main_window_fakes.h"
 #include "rich_text_box.h"
+#include "rtf/rtf.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -476,12 +478,54 @@ private Q_SLOTS:
         }
         QCOMPARE(red, 4);  // the text's own colour stays
 
-        // What is typed next and what a New document starts with use it too.
+        // What is typed next uses it too.
         editor->moveCursor(QTextCursor::End);
         QTest::keyClicks(editor, QStringLiteral("z"));
         QCOMPARE(charFormats(editor->document()).last().font().family(), QStringLiteral("DejaVu Serif"));
-        QCOMPARE(editor->font().family(), QStringLiteral("DejaVu Serif"));
-        QCOMPARE(editor->font().pointSizeF(), 20.0);
+    }
+
+    // The font is the document's (fontIsSavedWithTheDocument: it is written
+    // with it): typed into an empty paragraph, taken back by one undo, not
+    // carried to the next file opened.
+    void fontBelongsToTheDocument()
+    {
+        QTemporaryDir dir;
+        const QString other = dir.filePath(QStringLiteral("other.ssf"));
+        {
+            QTextDocument plain;
+            plain.setPlainText(QStringLiteral("別のファイル"));
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(rtf::write(plain));
+        }
+        FakedMainWindow form;
+        RichTextBox *editor = form->editor();
+        const QFont widgetFont = editor->font();
+        editor->setHtml(QStringLiteral("<p>一行目</p><p></p><p>三行目</p>"));
+        editor->document()->setModified(false);
+        const QString before = editor->toHtml();
+        QFont chosen(QStringLiteral("DejaVu Serif"));
+        chosen.setPointSizeF(20);
+        form.fonts.answers = {chosen};
+        form->toolbarButtonClick(QStringLiteral("フォント指定"));
+        QCOMPARE(editor->font(), widgetFont);
+
+        QTextCursor empty(editor->document()->findBlockByNumber(1));
+        editor->setTextCursor(empty);
+        QTest::keyClicks(editor, QStringLiteral("z"));
+        QCOMPARE(editor->document()->findBlockByNumber(1).begin().fragment().charFormat().font().family(),
+                 QStringLiteral("DejaVu Serif"));
+
+        editor->undo();  // the "z"
+        editor->undo();  // the font
+        QCOMPARE(editor->toHtml(), before);
+
+        form.dialogs.openAnswers << other;
+        form->toolbarButtonClick(QStringLiteral("開く"));
+        QTRY_VERIFY(!form->busy());
+        QCOMPARE(editor->toPlainText(), QStringLiteral("別のファイル"));
+        for (const QTextCharFormat &f : charFormats(editor->document()))
+            QVERIFY2(f.font().family() != QStringLiteral("DejaVu Serif"), "the font went on to another file");
     }
 
     void fontCancelChangesNothing()
