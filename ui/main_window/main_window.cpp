@@ -499,12 +499,15 @@ void MainWindow::createReloadBar()
     connect(dismiss, &QPushButton::clicked, this, hide);
 
     watcher_ = new QFileSystemWatcher(this);
-    settle_ = new QTimer(this);
-    settle_->setSingleShot(true);
-    settle_->setInterval(300);
-    connect(watcher_, &QFileSystemWatcher::fileChanged, settle_, qOverload<>(&QTimer::start));
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, settle_, qOverload<>(&QTimer::start));
-    connect(settle_, &QTimer::timeout, this, [this] { documentFileChanged(); });
+    // Another program writes a file in several steps: the bar waits until
+    // the file has been quiet for a moment.
+    fileQuiet_ = new QTimer(this);
+    fileQuiet_->setObjectName(QStringLiteral("fileQuiet"));
+    fileQuiet_->setSingleShot(true);
+    fileQuiet_->setInterval(300);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, fileQuiet_, qOverload<>(&QTimer::start));
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, fileQuiet_, qOverload<>(&QTimer::start));
+    connect(fileQuiet_, &QTimer::timeout, this, [this] { documentFileChanged(); });
 }
 
 // Follows the file the document was read from or last written to, and its

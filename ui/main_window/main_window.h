@@ -193,7 +193,7 @@ private:
     static constexpr int least_pane_width = 60;   // pixels
     static constexpr int least_page_width = 120;
     QFileSystemWatcher *watcher_ = nullptr;
-    QTimer *settle_ = nullptr;  // waits for a writer elsewhere to finish
+    QTimer *fileQuiet_ = nullptr;  // waits for a writer elsewhere to finish
     QString watched_;
     QList<std::function<void()>> pending_;  // commands waiting for a save to end
     RecoveryJournal journal_;

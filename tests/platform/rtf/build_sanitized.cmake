@@ -2,11 +2,11 @@
 # sanitizers, in a build folder of its own (ctest runs this before the
 # sanitized check, as its fixture):
 #   cmake -DSOURCE=... -DBINARY=... -DCORPUS=... -P build_sanitized.cmake
-set(flags "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
+# The sanitizers' flags are the ones PETARIO_SANITIZE gives a whole build;
+# only rtf_check and what it needs are built here.
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-          -DPETARIO_SANITIZED_RTF_CHECK=ON -DPETARIO_CORPUS_DIR=${CORPUS}
-          -DCMAKE_CXX_FLAGS=${flags} -DCMAKE_C_FLAGS=${flags} -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined
+          -DPETARIO_SANITIZE=ON -DPETARIO_CORPUS_DIR=${CORPUS}
   OUTPUT_QUIET
   RESULT_VARIABLE configured)
 if(NOT configured EQUAL 0)

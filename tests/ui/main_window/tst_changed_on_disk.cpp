@@ -71,14 +71,10 @@ class TestChangedOnDisk : public QObject
     }
 
     // The window looks at its file again a moment after the file's watch
-    // reports a change, on its one short single-shot timer.
+    // reports a change, once the file has been quiet that long.
     static QTimer *settleTimer(FakedMainWindow &form)
     {
-        QList<QTimer *> found;
-        for (QTimer *timer : form->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
-            if (timer->isSingleShot() && timer->interval() < 1000)
-                found << timer;
-        return found.size() == 1 ? found.first() : nullptr;
+        return form->findChild<QTimer *>(QStringLiteral("fileQuiet"), Qt::FindDirectChildrenOnly);
     }
 
 private Q_SLOTS:
@@ -156,7 +152,7 @@ private Q_SLOTS:
         auto *watch = form->findChild<QFileSystemWatcher *>();
         QTimer *settle = settleTimer(form);
         QVERIFY(watch);
-        QVERIFY2(settle, "the window has no one short timer to look at its file again after a change");
+        QVERIFY2(settle, "the window has no timer to look at its file again after a change");
         QSignalSpy fileNotices(watch, &QFileSystemWatcher::fileChanged);
         QSignalSpy folderNotices(watch, &QFileSystemWatcher::directoryChanged);
         QSignalSpy looks(settle, &QTimer::timeout);
