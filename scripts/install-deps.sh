@@ -15,8 +15,10 @@ packages=(
   # running: the Qt platform plugins, SVG icons, WebP and other dropped pictures, Japanese fonts
   qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n libqt6svg6 fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   # testing under a real X server and looking at the result; the MIME
-  # database the package test registers scrap files in
+  # database the package test registers scrap files in, and opening one as
+  # a file manager does
   xvfb xauth xdotool x11-utils imagemagick shared-mime-info
+  xdg-utils libfile-mimeinfo-perl desktop-file-utils
   # RTF peers for the interoperability tests
   libreoffice-writer-nogui abiword pandoc
   # fuzzing the reader

@@ -52,4 +52,27 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     kill $pid; wait $pid 2>/dev/null || true; exit 0
   fi
   kill $pid 2>/dev/null; exit 1
-' 
+'
+
+# A scrap file opened as a file manager opens it: xdg-open finds its type
+# in the MIME database and petario through the desktop entry, and the
+# window's title names the file.
+if command -v xdg-open >/dev/null && command -v update-desktop-database >/dev/null; then
+  "${sudo[@]}" update-desktop-database -q /usr/share/applications
+  scrap=$(mktemp -d)
+  printf '{\\rtf1\\ansi xdg-open\\par}' > "$scrap/メモ.ssf"
+  kind=$(xdg-mime query filetype "$scrap/メモ.ssf")
+  [ "$kind" = application/x-petario-scrap ] || { echo "FAIL: xdg-mime takes .ssf for $kind"; exit 1; }
+  handler=$(xdg-mime query default application/x-petario-scrap)
+  [ "$handler" = petario.desktop ] || { echo "FAIL: scrap files open with '$handler'"; exit 1; }
+  HOME=$scrap XDG_CONFIG_HOME=$scrap/config XDG_STATE_HOME=$scrap/state \
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    xdg-open "$0/メモ.ssf" &
+    if timeout 60 xdotool search --sync --onlyvisible --name "^メモ.ssf — ペタリオ$" >/dev/null; then
+      echo "xdg-open opens a scrap file in petario"
+      pkill -x petario; exit 0
+    fi
+    pkill -x petario; exit 1
+  ' "$scrap" || { echo "FAIL: xdg-open did not show the file in petario"; exit 1; }
+  rm -rf "$scrap"
+fi
