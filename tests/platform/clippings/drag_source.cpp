@@ -17,6 +17,15 @@ public:
     explicit Source(QString path) : path_(std::move(path)) {}
 
 protected:
+    // Tells the test the window is on the screen, once it has been drawn.
+    void paintEvent(QPaintEvent *) override
+    {
+        if (shown_)
+            return;
+        shown_ = true;
+        QMetaObject::invokeMethod(qApp, [] { std::printf("ready\n"); std::fflush(stdout); },
+                                  Qt::QueuedConnection);
+    }
     void mousePressEvent(QMouseEvent *) override { pressed_ = true; }
     void mouseMoveEvent(QMouseEvent *) override
     {
@@ -46,6 +55,7 @@ protected:
 private:
     QString path_;
     bool pressed_ = false;
+    bool shown_ = false;
 };
 
 int main(int argc, char **argv)
@@ -57,8 +67,5 @@ int main(int argc, char **argv)
     source.setWindowFlag(Qt::FramelessWindowHint);
     source.setGeometry(0, 0, 200, 200);
     source.show();
-    // Tell the test the window is there.
-    QMetaObject::invokeMethod(&app, [] { std::printf("ready\n"); std::fflush(stdout); },
-                              Qt::QueuedConnection);
     return app.exec();
 }

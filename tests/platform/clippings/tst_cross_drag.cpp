@@ -50,8 +50,7 @@ private Q_SLOTS:
                 [&] { said += source.readAllStandardOutput(); });
         source.start(QStringLiteral(DRAG_SOURCE), {path});
         QVERIFY(source.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(said.contains("ready"), 10000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(said.contains("ready"), 10000);  // drawn, so on the screen
 
         // Press in the source window, move over to the editor, release.
         QProcess pointer;

@@ -21,8 +21,13 @@ QString readText(const QByteArray &rtf, rtf::ReadResult::Status expected = rtf::
 {
     QTextDocument doc;
     const rtf::ReadResult r = rtf::read(rtf, &doc);
-    if (r.status != expected)
-        qWarning() << "status" << r.status << r.error << r.offset;
+    if (r.status != expected) {
+        // Fails the test that asked, and lets it go on to say more.
+        const QByteArray why = QStringLiteral("read status %1, expected %2: %3 at byte %4")
+                                   .arg(int(r.status)).arg(int(expected)).arg(r.error).arg(r.offset)
+                                   .toUtf8();
+        QTest::qFail(why.constData(), __FILE__, __LINE__);
+    }
     return doc.toPlainText();
 }
 
