@@ -4,8 +4,11 @@
 #include "document_loader.h"
 #include "qt_file_system.h"
 #include "rtf/rtf.h"
+#include "search_index.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextDocument>
 
@@ -40,6 +43,7 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &)
 
 // Exit statuses.
 constexpr int kFailed = 1;
+constexpr int kNoMatch = 2;
 constexpr int kDamaged = 3;
 
 void report(const QString &path, const QString &reason)
@@ -85,6 +89,54 @@ void print(const QString &text)
     fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
 }
 
+// petario-rtf search [--folder DIR]... [--limit N] QUERY...
+int search(const QStringList &args)
+{
+    QStringList folders, words;
+    int limit = 100;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if ((a == QLatin1String("--folder") || a == QLatin1String("--limit")) && i + 1 < args.size()) {
+            const QString value = args.at(++i);
+            if (a == QLatin1String("--limit")) {
+                bool ok = false;
+                limit = value.toInt(&ok);
+                if (!ok || limit <= 0) {
+                    fputs(usage, stderr);
+                    return kFailed;
+                }
+            } else if (!QFileInfo(value).isDir()) {
+                return fail(value, QStringLiteral("フォルダがありません"));
+            } else {
+                folders += value;
+            }
+        } else {
+            words += a;
+        }
+    }
+    if (words.isEmpty()) {
+        fputs(usage, stderr);
+        return kFailed;
+    }
+    if (folders.isEmpty())
+        folders += QDir::currentPath();
+
+    SearchIndex index;
+    const SearchIndex::Report updated = index.update(folders);
+    if (updated.unreadable > 0)
+        report(QStringLiteral("search"), QStringLiteral("読めないファイルが %1 件ありました").arg(updated.unreadable));
+    const QList<SearchIndex::Hit> hits = index.search(words.join(u' '), folders, limit);
+    const QDir here = QDir::current();
+    for (const SearchIndex::Hit &hit : hits) {
+        // As given: under the current folder relative, elsewhere absolute.
+        QString path = here.relativeFilePath(hit.path);
+        if (path.startsWith(QLatin1String("../")))
+            path = hit.path;
+        print(path + u':' + QString::number(hit.line) + QLatin1String(": ") + hit.snippet + u'\n');
+    }
+    return hits.isEmpty() ? kNoMatch : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -101,6 +153,8 @@ int main(int argc, char **argv)
         return args.isEmpty() ? kFailed : 0;
     }
     const QString command = args.first();
+    if (command == QLatin1String("search"))
+        return search(args.mid(1));
     const bool oneFile = command == QLatin1String("text") || command == QLatin1String("html");
     const bool twoFiles = command == QLatin1String("rtf") || command == QLatin1String("import");
     if ((!oneFile && !twoFiles) || args.size() != (oneFile ? 2 : 3)) {
