@@ -2,9 +2,10 @@
 
 #include "caps_lock.h"
 #include "dialog_look.h"
-#include "file_browser_pane.h"
 #include "export.h"
+#include "file_browser_pane.h"
 #include "file_system.h"
+#include "find_bar.h"
 #include "help_window.h"
 #include "message_box.h"
 #include "qt_file_dialogs.h"
@@ -33,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
@@ -234,6 +236,8 @@ MainWindow::MainWindow(const MainWindowSeams &seams, QWidget *parent)
     createStatusBar();
     createReloadBar();
     paneEdge_ = new PaneEdge(client_, [this](int x) { setSidePaneWidth(x); });
+    findBar_ = new FindBar(RichTextBox1, client_);
+    connect(findBar_, &FindBar::closed, this, [this] { layoutControls(); });
 
     // Tab order of the design: editor, drive list, folder list, toolbar,
     // file list.
@@ -375,6 +379,17 @@ void MainWindow::createMenus()
     newPage->setShortcut(QKeySequence::New);
     connect(newPage, &QAction::triggered, this, [this] { run(&FileCommands::newDocument); });
     addAction(newPage);
+
+    QMenu *find = menuBar()->addMenu(QStringLiteral("検索"));
+    find->setObjectName(QStringLiteral("mnu_find_menu"));
+    add(find, "mnu_find", QStringLiteral("ページ内を検索..."), [this] { showFind(false); })
+        ->setShortcut(QKeySequence::Find);
+    add(find, "mnu_find_next", QStringLiteral("次を検索"), [this] { findAgain(true); })
+        ->setShortcut(QKeySequence(Qt::Key_F3));
+    add(find, "mnu_find_previous", QStringLiteral("前を検索"), [this] { findAgain(false); })
+        ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    add(find, "mnu_replace", QStringLiteral("置換..."), [this] { showFind(true); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ"));
     help->setObjectName(QStringLiteral("mnu_help"));
@@ -591,12 +606,41 @@ void MainWindow::layoutControls()
         reloadBar_->setGeometry(left, top, qMax(0, w - left), barHeight);
         editorTop += barHeight;
     }
-    RichTextBox1->setGeometry(left, editorTop, qMax(0, w - left), qMax(0, h - editorTop));
+    int editorBottom = h;
+    if (findBar_ && !findBar_->isHidden()) {
+        const int barHeight = findBar_->sizeHint().height();
+        editorBottom = qMax(editorTop, h - barHeight);
+        findBar_->setGeometry(left, editorBottom, qMax(0, w - left), barHeight);
+    }
+    RichTextBox1->setGeometry(left, editorTop, qMax(0, w - left), qMax(0, editorBottom - editorTop));
     // The edge to drag lies over the pane's border and the page's.
     paneEdge_->setGeometry(left - 3, top, 6, qMax(0, h - top));
     paneEdge_->raise();
     // Lines wrap far beyond the visible edge: the editor scrolls sideways.
     RichTextBox1->setRightMargin(pixelsToTwips(RichTextBox1->width()) + right_margin_beyond);
+}
+
+void MainWindow::showFind(bool replace, const QString &query)
+{
+    findBar_->open(replace, query);
+    layoutControls();
+    RichTextBox1->ensureCursorVisible();
+}
+
+void MainWindow::findAgain(bool forward)
+{
+    if (findBar_->queryField()->text().isEmpty()) {
+        showFind(false);
+        return;
+    }
+    if (findBar_->isHidden()) {
+        findBar_->show();
+        layoutControls();
+    }
+    if (forward)
+        findBar_->findNext();
+    else
+        findBar_->findPrevious();
 }
 
 int MainWindow::sidePaneWidth() const

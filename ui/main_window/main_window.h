@@ -17,6 +17,7 @@
 
 class CapsLockWatch;
 class FileBrowserPane;
+class FindBar;
 class FileDialogs;
 class MessageBox;
 class QAction;
@@ -113,6 +114,12 @@ public:
     void setSidePaneWidth(int pixels);
     QWidget *sidePaneEdge() const { return paneEdge_; }
 
+    // The find bar under the page (Ctrl+F; Ctrl+H with the replace row),
+    // with the query given searched at once; F3 and Shift+F3 find again.
+    void showFind(bool replace, const QString &query = QString());
+    void findAgain(bool forward);
+    FindBar *findBar() const { return findBar_; }
+
     // エクスポート: the page as shown, as PDF or as HTML with its pictures,
     // written as a save writes. False, having said why, when it can't be.
     enum class Export { Pdf, Html };
@@ -189,6 +196,7 @@ private:
     QHash<QObject *, QString> hints_;
     QFrame *reloadBar_ = nullptr;
     QWidget *paneEdge_ = nullptr;
+    FindBar *findBar_ = nullptr;
     int paneWidth_ = 0;  // 0: the design's width
     static constexpr int least_pane_width = 60;   // pixels
     static constexpr int least_page_width = 120;

@@ -105,14 +105,16 @@ private Q_SLOTS:
     {
         FakedMainWindow form;
         const QList<QAction *> menus = form->menuBar()->actions();
-        QCOMPARE(menus.size(), 2);
+        // The design's two menus, and find added between them.
+        QCOMPARE(menus.size(), 3);
         QCOMPARE(menus[0]->text(), QStringLiteral("メニュー"));
         QCOMPARE(menus[0]->menu()->objectName(), QStringLiteral("mnu"));
-        QCOMPARE(menus[1]->text(), QStringLiteral("ヘルプ"));
-        QCOMPARE(menus[1]->menu()->objectName(), QStringLiteral("mnu_help"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("検索"));
+        QCOMPARE(menus[2]->text(), QStringLiteral("ヘルプ"));
+        QCOMPARE(menus[2]->menu()->objectName(), QStringLiteral("mnu_help"));
 
         QStringList items;
-        for (QMenu *menu : {menus[0]->menu(), menus[1]->menu()}) {
+        for (QMenu *menu : {menus[0]->menu(), menus[1]->menu(), menus[2]->menu()}) {
             for (QAction *a : menu->actions()) {
                 items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + QLatin1Char('=') + a->objectName()
                         + (a->shortcut().isEmpty() ? QString() : QLatin1Char(' ') + a->shortcut().toString());
@@ -130,6 +132,8 @@ private Q_SLOTS:
             QStringLiteral("以前の版...=mnu_versions"),
             QStringLiteral("印刷...=mnu_print Ctrl+P"), QStringLiteral("エクスポート="),
             QStringLiteral("-=sepa2"), QStringLiteral("終了=mnu_end Ctrl+Q"),
+            QStringLiteral("ページ内を検索...=mnu_find Ctrl+F"), QStringLiteral("次を検索=mnu_find_next F3"),
+            QStringLiteral("前を検索=mnu_find_previous Shift+F3"), QStringLiteral("置換...=mnu_replace Ctrl+H"),
             QStringLiteral("説明書=mnu_manual"), QStringLiteral("バージョン情報=mnu_ver"),
         }));
     }
