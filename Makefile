@@ -40,12 +40,16 @@ test-package: build
 	@cd $(BUILD) && ctest --output-on-failure -L package
 
 # Benchmarks, as ratios within one run: the RTF engine (see bench/rtf),
-# the time to the main window's first paint against a bare Qt window, and
-# how long a save holds up the window against dd writing the same bytes.
+# the time to the main window's first paint against a bare Qt window, how
+# long a save holds up the window against dd writing the same bytes, and
+# the search index against reading every file, over a library of
+# SEARCH_FILES scrap files (10000 is about 1 GB).
+SEARCH_FILES ?= 2000
 bench: build
 	@$(BUILD)/bench/rtf/rtf_bench $(BUILD)/bench/rtf/inputs
 	@python3 bench/startup/startup_bench.py $(BUILD)/app/petario $(BUILD)/bench/startup/bare_window
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/bench/save/save_bench $(BUILD)/bench/rtf/inputs $(BUILD)
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/bench/search/search_bench $(SEARCH_FILES)
 
 # The program, its help, desktop entry and icons (under /usr/local unless
 # PREFIX says otherwise), and a Debian package of the same.
