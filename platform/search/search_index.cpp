@@ -14,8 +14,10 @@
 #include <QTextDocument>
 
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -64,16 +66,94 @@ std::pair<QByteArray, QByteArray> range(const QString &folder)
     return {low, high};
 }
 
+// A file's text is stored in blocks of this many characters, each
+// compressed alone: a hit near the start of a long file (most hits of a
+// common word) is shown without inflating the rest.
+constexpr qsizetype kBlockChars = 8192;
+
+// Blocks, each: its length in characters and in bytes (32 bits each, host
+// order: the index never leaves the machine), then raw deflate data.
 QByteArray compress(const QString &text)
 {
-    return qCompress(reinterpret_cast<const uchar *>(text.constData()), qsizetype(text.size() * 2), 6);
+    QByteArray out;
+    z_stream z{};
+    deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    for (qsizetype at = 0, n = 0; at < text.size(); at += n) {
+        n = qMin(kBlockChars, text.size() - at);
+        if (at + n < text.size() && text[at + n - 1].isHighSurrogate())
+            --n;
+        deflateReset(&z);
+        const uLong bound = deflateBound(&z, uLong(n * 2));
+        const qsizetype head = out.size();
+        out.resize(head + 8 + qsizetype(bound));
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<QChar *>(text.constData() + at));
+        z.avail_in = uInt(n * 2);
+        z.next_out = reinterpret_cast<Bytef *>(out.data() + head + 8);
+        z.avail_out = uInt(bound);
+        deflate(&z, Z_FINISH);
+        const quint32 lengths[2] = {quint32(n), quint32(z.total_out)};
+        memcpy(out.data() + head, lengths, 8);
+        out.resize(head + 8 + qsizetype(z.total_out));
+    }
+    deflateEnd(&z);
+    return out;
 }
 
-QString decompress(const void *data, int size)
+// Reads the blocks of a stored text in order.
+class StoredText
 {
-    const QByteArray raw = qUncompress(static_cast<const uchar *>(data), size);
-    return QString(reinterpret_cast<const QChar *>(raw.constData()), raw.size() / 2);
-}
+public:
+    StoredText(const void *data, int size)
+        : p_(static_cast<const uchar *>(data)), end_(p_ + (size > 0 ? size : 0))
+    {
+        inflateInit2(&z_, -15);
+    }
+    ~StoredText() { inflateEnd(&z_); }
+    StoredText(const StoredText &) = delete;
+    StoredText &operator=(const StoredText &) = delete;
+
+    bool atEnd() const { return p_ + 8 > end_; }
+    // Appends the next block to text; false when the data is damaged.
+    bool next(QString *text)
+    {
+        quint32 lengths[2];
+        memcpy(lengths, p_, 8);
+        p_ += 8;
+        if (lengths[1] > quint32(end_ - p_) || lengths[0] > quint32(kBlockChars)) {
+            p_ = end_;
+            return false;
+        }
+        const qsizetype head = text->size();
+        text->resize(head + qsizetype(lengths[0]));
+        inflateReset(&z_);
+        z_.next_in = const_cast<Bytef *>(p_);
+        z_.avail_in = lengths[1];
+        z_.next_out = reinterpret_cast<Bytef *>(text->data() + head);
+        z_.avail_out = lengths[0] * 2;
+        const int rc = inflate(&z_, Z_FINISH);
+        p_ += lengths[1];
+        if (rc != Z_STREAM_END || z_.avail_out != 0) {
+            text->truncate(head);
+            p_ = end_;
+            return false;
+        }
+        return true;
+    }
+
+    static QString all(const void *data, int size)
+    {
+        StoredText blocks(data, size);
+        QString text;
+        while (!blocks.atEnd() && blocks.next(&text)) {
+        }
+        return text;
+    }
+
+private:
+    const uchar *p_;
+    const uchar *end_;
+    z_stream z_{};
+};
 
 class Statement
 {
@@ -116,7 +196,7 @@ public:
     bool isNull(int i) const { return sqlite3_column_type(s_, i) == SQLITE_NULL; }
     QString storedText(int i) const
     {
-        return decompress(sqlite3_column_blob(s_, i), sqlite3_column_bytes(s_, i));
+        return StoredText::all(sqlite3_column_blob(s_, i), sqlite3_column_bytes(s_, i));
     }
 
 private:
@@ -540,21 +620,49 @@ bool splitsPair(const QString &text, qsizetype at)
     return at > 0 && at < text.size() && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate();
 }
 
-// The line, snippet and marks of a file whose folded text holds every term
-// at the given first places. False when a term is missing.
-bool describe(const QString &text, const QString &folded, const QList<searchtext::Term> &terms,
-              SearchIndex::Hit *hit)
+// The line, snippet and marks of a hit in a stored text: blocks are read
+// until every term the index can't vouch for is found (false when one is
+// missing) and the first hit and the snippet around it are in.
+bool describe(const void *data, int size, const QList<searchtext::Term> &terms, SearchIndex::Hit *hit)
 {
+    StoredText blocks(data, size);
+    QString text, folded;
+    qsizetype longest = 0;
+    for (const searchtext::Term &t : terms)
+        longest = qMax(longest, t.text.size());
+    QList<qsizetype> at(terms.size(), -1);
     qsizetype first = -1, firstLength = 0;
-    for (const searchtext::Term &t : terms) {
-        const qsizetype at = searchtext::find(folded, t.text);
-        if (at < 0)
+    qsizetype searched = 0;  // hits starting before this were looked for
+    auto complete = [&] {
+        if (first < 0)
             return false;
-        if (first < 0 || at < first) {
-            first = at;
-            firstLength = t.text.size();
+        for (int i = 0; i < terms.size(); ++i)
+            if (!terms[i].exact && at[i] < 0)
+                return false;
+        return true;
+    };
+    while (!complete()) {
+        if (blocks.atEnd() || !blocks.next(&text))
+            return false;
+        folded += searchtext::fold(QStringView(text).sliced(folded.size()));
+        // A hit across the edge of two blocks is found once both are in.
+        const qsizetype from = qMax<qsizetype>(0, searched - longest + 1);
+        for (int i = 0; i < terms.size(); ++i) {
+            if (at[i] >= 0)
+                continue;
+            at[i] = searchtext::find(folded, terms[i].text, from);
+            if (at[i] >= 0 && (first < 0 || at[i] < first)) {
+                first = at[i];
+                firstLength = terms[i].text.size();
+            }
         }
+        searched = folded.size();
     }
+    // The rest of the line, for the snippet.
+    while (folded.indexOf(u'\n', first) < 0 && folded.size() < first + firstLength + kWidth && !blocks.atEnd()
+           && blocks.next(&text))
+        folded += searchtext::fold(QStringView(text).sliced(folded.size()));
+
     const qsizetype lineStart = folded.lastIndexOf(u'\n', first) + 1;  // 0 when none
     qsizetype lineEnd = folded.indexOf(u'\n', first);
     if (lineEnd < 0)
@@ -630,9 +738,8 @@ QList<SearchIndex::Hit> SearchIndex::search(const QString &query, const QStringL
         s.bind(i + 1, params.at(i));
     int rc = SQLITE_DONE;
     while (hits.size() < limit && (rc = s.step()) == SQLITE_ROW) {
-        const QString text = s.storedText(3);
         Hit hit;
-        if (!describe(text, searchtext::fold(text), terms, &hit))
+        if (!describe(sqlite3_column_blob(s.get(), 3), sqlite3_column_bytes(s.get(), 3), terms, &hit))
             continue;
         hit.path = s.text(0);
         hit.size = s.integer(1);

@@ -169,6 +169,13 @@ QString fold(QStringView text)
     QChar *o = out.data();
     CodePoints points{text};
     while (!points.atEnd()) {
+        // ASCII, and kana and kanji, which have no case, without a lookup.
+        const char16_t u = text[points.i].unicode();
+        if (u < 0x80 || (u >= 0x3000 && u < 0xA000)) {
+            *o++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u);
+            ++points.i;
+            continue;
+        }
         int width;
         const char32_t c = points.next(&width);
         char32_t f = QChar::toCaseFolded(c);

@@ -217,6 +217,16 @@ private Q_SLOTS:
             << QString(u"あ"_s.repeated(100) + u"目印"_s + u"い"_s.repeated(100)) << u"目印"_s << 1
             << QString(u"…"_s + u"あ"_s.repeated(20) + u"目印"_s + u"い"_s.repeated(58) + u"…"_s)
             << QStringList{u"目印"_s};
+        // Long texts are stored in blocks of some thousands of characters.
+        QTest::newRow("across two blocks")
+            << QString(u"あ"_s.repeated(8191) + u"目印"_s) << u"目印"_s << 1
+            << QString(u"…"_s + u"あ"_s.repeated(20) + u"目印"_s) << QStringList{u"目印"_s};
+        QTest::newRow("far into a long file")
+            << QString(u"一\n"_s.repeated(30000) + u"天気\n"_s) << u"天気"_s << 30001 << u"天気"_s
+            << QStringList{u"天気"_s};
+        QTest::newRow("phrase checked past the first block")
+            << QString(u"東京\n"_s.repeated(10000) + u"東京都"_s) << u"東京都"_s << 10001 << u"東京都"_s
+            << QStringList{u"東京都"_s};
     }
 
     void snippets()
