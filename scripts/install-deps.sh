@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-l10n-tools
   libx11-dev  # Caps Lock state read through XKB
   libsqlite3-dev zlib1g-dev  # the search index: SQLite with FTS5, and its compressed text
+  libuchardet-dev  # the character set of text that doesn't say which
   # packaging
   dpkg-dev file
   # benchmarks and their generated inputs

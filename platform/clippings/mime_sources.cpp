@@ -1,28 +1,16 @@
 #include "mime_sources.h"
 
-#include "document_loader.h"
+#include "text_decoding.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QMimeData>
-#include <QStringDecoder>
 
 namespace clippings::detail {
 
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QString decodeWith(const QByteArray &bytes, const QByteArray &charset)
-{
-    QStringDecoder decoder(charset.constData());
-    if (!decoder.isValid())
-        return decodeText(bytes);
-    QString text = decoder.decode(bytes);
-    if (text.startsWith(QChar::ByteOrderMark))
-        text.remove(0, 1);
-    return text;
-}
 
 QByteArray charsetOf(const QString &mimeType)
 {
@@ -38,7 +26,7 @@ QString clipboardHtml(const QByteArray &bytes)
 {
     // Some browsers hand over their HTML as UTF-16 without a byte-order mark.
     if (bytes.size() >= 4 && bytes[0] != 0 && bytes[1] == 0 && bytes[3] == 0)
-        return decodeWith(bytes, "UTF-16LE");
+        return decodeText(bytes, "UTF-16LE");
     QString html = decodeHtml(bytes);
     if (html.startsWith(QChar::ByteOrderMark))
         html.remove(0, 1);
@@ -128,25 +116,21 @@ QList<QUrl> offeredUrls(const QMimeData *source)
 std::optional<QString> plainText(const QMimeData *source)
 {
     const QStringList formats = source->formats();
-    auto take = [&](const QString &format) -> QString {
-        const QByteArray charset = charsetOf(format);
-        const QByteArray bytes = source->data(format);
-        return charset.isEmpty() ? decodeText(bytes) : decodeWith(bytes, charset);
-    };
+    auto take = [&](const QString &format) { return decodeText(source->data(format), charsetOf(format)); };
     for (const QString &format : formats)
         if (format.compare(u"text/plain;charset=utf-8"_s, Qt::CaseInsensitive) == 0)
             return take(format);
     for (const QString &format : formats)
         if (format.startsWith(u"text/plain;"_s, Qt::CaseInsensitive) && !charsetOf(format).isEmpty())
             return take(format);
-    // Undeclared: a byte-order mark, UTF-8, or the Japanese ANSI code page.
+    // Undeclared: a byte-order mark, UTF-8, or what the bytes look like.
     if (source->hasFormat(u"text/plain"_s))
         return decodeText(source->data(u"text/plain"_s));
     if (source->hasText())
         return source->text();
     for (const QString &format : formats)
         if (format == u"UTF8_STRING"_s)
-            return decodeWith(source->data(format), "UTF-8");
+            return decodeText(source->data(format), "UTF-8");
     return std::nullopt;
 }
 

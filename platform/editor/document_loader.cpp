@@ -1,9 +1,8 @@
 #include "document_loader.h"
 
 #include "rtf/rtf.h"
+#include "text_decoding.h"
 
-#include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTextDocument>
 
 #include <new>
@@ -15,9 +14,11 @@ bool startsWith(const QByteArray &bytes, const char *prefix, qsizetype size)
     return bytes.size() >= size && memcmp(bytes.constData(), prefix, size_t(size)) == 0;
 }
 
-bool hasUtf16Bom(const QByteArray &bytes)
+// UTF-16 and UTF-32 text is full of NUL bytes.
+bool hasWideBom(const QByteArray &bytes)
 {
-    return startsWith(bytes, "\xFF\xFE", 2) || startsWith(bytes, "\xFE\xFF", 2);
+    return startsWith(bytes, "\xFF\xFE", 2) || startsWith(bytes, "\xFE\xFF", 2)
+        || startsWith(bytes, "\x00\x00\xFE\xFF", 4);
 }
 
 bool looksLikeHtml(const QString &text, const QString &path)
@@ -34,7 +35,7 @@ bool looksLikeHtml(const QString &text, const QString &path)
 
 bool looksBinary(const QByteArray &bytes)
 {
-    if (hasUtf16Bom(bytes))
+    if (hasWideBom(bytes))
         return false;
     // Signatures of files that are commonly given a text extension by mistake.
     static const struct { const char *magic; qsizetype size; } signatures[] = {
@@ -56,42 +57,6 @@ bool looksBinary(const QByteArray &bytes)
             ++controls;
     }
     return controls * 20 > n;
-}
-
-QString decodeText(const QByteArray &bytes)
-{
-    if (startsWith(bytes, "\xEF\xBB\xBF", 3))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    if (hasUtf16Bom(bytes)) {
-        QStringDecoder utf16(QStringDecoder::Utf16);  // the mark tells the byte order, and is dropped
-        return utf16.decode(bytes);
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder cp932("cp932");
-    if (cp932.isValid())
-        return cp932.decode(bytes);
-    return QString::fromLatin1(bytes);
-}
-
-QString decodeHtml(const QByteArray &bytes)
-{
-    if (startsWith(bytes, "\xEF\xBB\xBF", 3) || hasUtf16Bom(bytes))
-        return decodeText(bytes);
-    static const QRegularExpression meta(
-        QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_:.-]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = meta.match(QString::fromLatin1(bytes.left(4096)));
-    if (!m.hasMatch())
-        return decodeText(bytes);
-    QString name = m.captured(1).toLower();
-    // Pages that say Shift_JIS mean Windows' superset of it.
-    if (name == QLatin1String("shift_jis") || name == QLatin1String("x-sjis") || name == QLatin1String("sjis"))
-        name = QStringLiteral("windows-31j");
-    QStringDecoder decoder(name.toLatin1().constData());
-    return decoder.isValid() ? decoder.decode(bytes) : decodeText(bytes);
 }
 
 namespace {

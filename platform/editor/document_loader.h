@@ -27,13 +27,5 @@ struct LoadOutcome
 // and what doc then holds is not to be shown.
 LoadOutcome loadDocument(const QByteArray &bytes, const QString &path, QTextDocument *doc);
 
-// Decodes text whose encoding is not declared: a byte-order mark, else
-// UTF-8 when the bytes are valid UTF-8, else Shift-JIS (code page 932).
-QString decodeText(const QByteArray &bytes);
-
-// Decodes an HTML page: in the character set it names (<meta charset=...>
-// or the http-equiv form), else as decodeText does.
-QString decodeHtml(const QByteArray &bytes);
-
 // True for bytes that look like a binary file rather than text.
 bool looksBinary(const QByteArray &bytes);

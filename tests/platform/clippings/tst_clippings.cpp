@@ -292,6 +292,9 @@ private Q_SLOTS:
                 japanese, {}, {});
         addCase("undeclared cp932 text",
                 {{u"text/plain"_s, QStringEncoder("cp932").encode(japanese)}}, japanese, {}, {});
+        const QString memo = u"明日の会議は午後三時からです。\n資料は共有フォルダに置いておきました。"_s;
+        addCase("undeclared euc-jp text",
+                {{u"text/plain"_s, QStringEncoder("EUC-JP").encode(memo)}}, memo, {}, {});
         addCase("windows line ends", {{u"text/plain;charset=utf-8"_s, "one\r\ntwo\rthree"}},
                 u"one\ntwo\nthree"_s, {}, {});
     }

@@ -90,6 +90,11 @@ private Q_SLOTS:
         QStringEncoder le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
         QTest::newRow("utf-16 with bom") << "a.txt" << QByteArray(le.encode(jp)) << imported << jp;
         QTest::newRow("shift-jis text") << "a.txt" << cp932(jp) << imported << jp;
+        const QString memo = QStringLiteral("日本語のテキストです。\n明日の会議は午後三時から、第二会議室で行います。");
+        QTest::newRow("euc-jp text") << "a.txt" << QByteArray(QStringEncoder("EUC-JP").encode(memo)) << imported
+                                     << memo;
+        QTest::newRow("iso-2022-jp text") << "a.txt" << QByteArray(QStringEncoder("ISO-2022-JP").encode(memo))
+                                          << imported << memo;
         QTest::newRow("html") << "a.htm"
             << QByteArray("<html><body><p>web <b>page</b></p></body></html>") << imported << "web page";
         QTest::newRow("html named .ssf") << "a.ssf"
