@@ -133,6 +133,7 @@ bool RichTextBox::saveFile(const QString &path, QString *error, FileStamp *stamp
     }
     if (stamp)
         *stamp = o.stamp;
+    Q_EMIT fileWritten(path);
     // What was typed while the file was written is not in it.
     if (edits_ == editsBefore)
         document()->setModified(false);

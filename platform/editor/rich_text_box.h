@@ -50,6 +50,8 @@ Q_SIGNALS:
     void overwriteModeToggled(bool overwrite);
     // A save went through, but the version it replaced could not be kept.
     void versionNotKept(const QString &reason);
+    // The page was written to path (by any save).
+    void fileWritten(const QString &path);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

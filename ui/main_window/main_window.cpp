@@ -6,6 +6,7 @@
 #include "file_browser_pane.h"
 #include "file_system.h"
 #include "find_bar.h"
+#include "search_pane.h"
 #include "help_window.h"
 #include "message_box.h"
 #include "qt_file_dialogs.h"
@@ -33,6 +34,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -238,6 +240,7 @@ MainWindow::MainWindow(const MainWindowSeams &seams, QWidget *parent)
     paneEdge_ = new PaneEdge(client_, [this](int x) { setSidePaneWidth(x); });
     findBar_ = new FindBar(RichTextBox1, client_);
     connect(findBar_, &FindBar::closed, this, [this] { layoutControls(); });
+    createSearchPane();
 
     // Tab order of the design: editor, drive list, folder list, toolbar,
     // file list.
@@ -390,6 +393,9 @@ void MainWindow::createMenus()
         ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     add(find, "mnu_replace", QStringLiteral("置換..."), [this] { showFind(true); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    find->addSeparator()->setObjectName(QStringLiteral("sepa_find"));
+    add(find, "mnu_search", QStringLiteral("ファイルを横断して検索..."), [this] { showSearch(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ"));
     help->setObjectName(QStringLiteral("mnu_help"));
@@ -625,6 +631,46 @@ void MainWindow::showFind(bool replace, const QString &query)
     findBar_->open(replace, query);
     layoutControls();
     RichTextBox1->ensureCursorVisible();
+}
+
+void MainWindow::createSearchPane()
+{
+    searchDock_ = new QDockWidget(QStringLiteral("横断検索"), this);
+    searchDock_->setObjectName(QStringLiteral("searchDock"));
+    searchDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    searchPane_ = new SearchPane(searchDock_);
+    searchDock_->setWidget(searchPane_);
+    addDockWidget(Qt::RightDockWidgetArea, searchDock_);
+    searchDock_->hide();
+    searchPane_->setShownFolder(browser_->folderPath());
+    connect(browser_, &FileBrowserPane::folderChanged, searchPane_, &SearchPane::setShownFolder);
+    connect(searchPane_, &SearchPane::progress, hint_, &QLabel::setText);
+    connect(searchPane_, &SearchPane::closed, this, [this] {
+        searchDock_->hide();
+        RichTextBox1->setFocus();
+    });
+    connect(searchPane_, &SearchPane::openRequested, this, &MainWindow::openSearchHit);
+    connect(RichTextBox1, &RichTextBox::fileWritten, searchPane_, &SearchPane::fileSaved);
+}
+
+void MainWindow::showSearch()
+{
+    searchDock_->show();
+    searchPane_->open();
+}
+
+void MainWindow::openSearchHit(const QString &path, const QString &query)
+{
+    // As Open does: the page's changes are asked about first; the file
+    // then opens with the hit selected and the find bar showing the words.
+    whenIdle([this, path, query] {
+        commands_.openFile(path);
+        if (QFileInfo(doc_.ofile) == QFileInfo(path) && !query.isEmpty()) {
+            RichTextBox1->moveCursor(QTextCursor::Start);
+            showFind(false, query);
+            RichTextBox1->setFocus();
+        }
+    });
 }
 
 void MainWindow::findAgain(bool forward)

@@ -18,6 +18,8 @@
 class CapsLockWatch;
 class FileBrowserPane;
 class FindBar;
+class QDockWidget;
+class SearchPane;
 class FileDialogs;
 class MessageBox;
 class QAction;
@@ -119,6 +121,11 @@ public:
     void showFind(bool replace, const QString &query = QString());
     void findAgain(bool forward);
     FindBar *findBar() const { return findBar_; }
+    // 横断検索 (Ctrl+Shift+F): the search across scrap files, in a pane at
+    // the right; a file chosen there opens at its first hit.
+    void showSearch();
+    void openSearchHit(const QString &path, const QString &query);
+    SearchPane *searchPane() const { return searchPane_; }
 
     // エクスポート: the page as shown, as PDF or as HTML with its pictures,
     // written as a save writes. False, having said why, when it can't be.
@@ -139,6 +146,7 @@ protected:
 
 private:
     void createMenus();
+    void createSearchPane();
     void createToolbar();
     void createStatusBar();
     void layoutControls();
@@ -197,6 +205,8 @@ private:
     QFrame *reloadBar_ = nullptr;
     QWidget *paneEdge_ = nullptr;
     FindBar *findBar_ = nullptr;
+    QDockWidget *searchDock_ = nullptr;
+    SearchPane *searchPane_ = nullptr;
     int paneWidth_ = 0;  // 0: the design's width
     static constexpr int least_pane_width = 60;   // pixels
     static constexpr int least_page_width = 120;

@@ -134,6 +134,7 @@ private Q_SLOTS:
             QStringLiteral("-=sepa2"), QStringLiteral("終了=mnu_end Ctrl+Q"),
             QStringLiteral("ページ内を検索...=mnu_find Ctrl+F"), QStringLiteral("次を検索=mnu_find_next F3"),
             QStringLiteral("前を検索=mnu_find_previous Shift+F3"), QStringLiteral("置換...=mnu_replace Ctrl+H"),
+            QStringLiteral("-=sepa_find"), QStringLiteral("ファイルを横断して検索...=mnu_search Ctrl+Shift+F"),
             QStringLiteral("説明書=mnu_manual"), QStringLiteral("バージョン情報=mnu_ver"),
         }));
     }
