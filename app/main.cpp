@@ -43,6 +43,7 @@ int main(int argc, char *argv[])
             window->openFile(files.first());
         else
             window->reopenLastDocument();
+        window->refreshSearchIndex();
     });
     return app.exec();
 }

@@ -41,23 +41,34 @@ FindBar::FindBar(QTextEdit *editor, QWidget *parent)
 
     auto *findRow = new QHBoxLayout;
     findRow->setContentsMargins(4, 2, 4, 2);
-    findRow->addWidget(new QLabel(QStringLiteral("検索:"), this));
     query_ = new QLineEdit(this);
     query_->setObjectName(QStringLiteral("findText"));
     query_->setClearButtonEnabled(true);
+    query_->setMinimumWidth(query_->fontMetrics().horizontalAdvance(QStringLiteral("検索する言葉")) * 3 / 2);
     findRow->addWidget(query_, 1);
-    QPushButton *previous = button(this, "findPrevious", QStringLiteral("前へ"));
-    QPushButton *next = button(this, "findNext", QStringLiteral("次へ"));
+    auto arrow = [this](const char *name, Qt::ArrowType type, const QString &tip) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setArrowType(type);
+        b->setToolTip(tip);
+        b->setAutoRaise(true);
+        return b;
+    };
+    QToolButton *previous = arrow("findPrevious", Qt::UpArrow, QStringLiteral("前を検索 (Shift+F3)"));
+    QToolButton *next = arrow("findNext", Qt::DownArrow, QStringLiteral("次を検索 (F3)"));
     findRow->addWidget(previous);
     findRow->addWidget(next);
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("findCount"));
-    count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance(QStringLiteral("0000 / 0000")));
+    count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance(QStringLiteral("000 / 000")));
     findRow->addWidget(count_);
-    exactCase_ = new QCheckBox(QStringLiteral("大文字と小文字を区別"), this);
+    // Short labels, for the bar fits a narrow window; the tips say it all.
+    exactCase_ = new QCheckBox(QStringLiteral("Aa"), this);
     exactCase_->setObjectName(QStringLiteral("findExactCase"));
-    kana_ = new QCheckBox(QStringLiteral("ひらがなとカタカナを区別しない"), this);
+    exactCase_->setToolTip(QStringLiteral("大文字と小文字を区別"));
+    kana_ = new QCheckBox(QStringLiteral("あ=ア"), this);
     kana_->setObjectName(QStringLiteral("findKanaAlike"));
+    kana_->setToolTip(QStringLiteral("ひらがなとカタカナを区別しない"));
     findRow->addWidget(exactCase_);
     findRow->addWidget(kana_);
     auto *closeButton = new QToolButton(this);
@@ -88,8 +99,8 @@ FindBar::FindBar(QTextEdit *editor, QWidget *parent)
     hide();
 
     connect(query_, &QLineEdit::textChanged, this, [this] { search(true); });
-    connect(previous, &QPushButton::clicked, this, &FindBar::findPrevious);
-    connect(next, &QPushButton::clicked, this, &FindBar::findNext);
+    connect(previous, &QToolButton::clicked, this, &FindBar::findPrevious);
+    connect(next, &QToolButton::clicked, this, &FindBar::findNext);
     connect(closeButton, &QToolButton::clicked, this, &FindBar::close);
     connect(replace, &QPushButton::clicked, this, &FindBar::replaceOne);
     connect(replaceAllButton, &QPushButton::clicked, this, &FindBar::replaceAll);
@@ -220,8 +231,10 @@ void FindBar::select(int index)
     QTextCursor cursor(editor_->document());
     cursor.setPosition(hit.start);
     cursor.setPosition(hit.start + hit.length, QTextCursor::KeepAnchor);
+    selecting_ = true;
     editor_->setTextCursor(cursor);
     editor_->ensureCursorVisible();
+    selecting_ = false;
     showCount();
     markHitsInSight();
 }

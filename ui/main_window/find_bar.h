@@ -41,6 +41,9 @@ public:
     QCheckBox *kanaBox() const { return kana_; }
     const QList<TextHit> &hits() const { return hits_; }
     int current() const { return current_; }
+    // True while the bar itself moves the selection to a hit: finding is
+    // not a change to the page.
+    bool selecting() const { return selecting_; }
 
 Q_SIGNALS:
     void closed();
@@ -71,5 +74,6 @@ private:
     bool stale_ = true;
     QList<TextHit> hits_;
     int current_ = -1;
-    int anchor_ = 0;          // where the search began: the first hit is the one after it
+    int anchor_ = 0;
+    bool selecting_ = false;          // where the search began: the first hit is the one after it
 };

@@ -280,7 +280,10 @@ MainWindow::MainWindow(const MainWindowSeams &seams, QWidget *parent)
     watchHints(RichTextBox1, QStringLiteral("埋め込みたいデータは、ここへドラッグ＆ドロップしてください"));
 
     // Every touch of the editor marks the document as changed.
-    connect(RichTextBox1, &RichTextBox::selChange, this, [this] { doc_.text_change = 1; });
+    connect(RichTextBox1, &RichTextBox::selChange, this, [this] {
+        if (!findBar_->selecting())
+            doc_.text_change = 1;
+    });
     connect(&Timer1.clock(), &QTimer::timeout, this, [this] {
         autoSaver_.tick();
         if (!RichTextBox1->isModified())
@@ -604,19 +607,26 @@ void MainWindow::layoutControls()
     const int h = client_->height();
     browser_->driveList()->setGeometry(0, top, left, px(drive_height));
     browser_->folderList()->setGeometry(0, px(dir_top - toolbar_height), left, px(dir_height));
+    // The find bar goes under the page, or under the side pane too when
+    // the page is narrower than the bar.
+    int editorBottom = h;
+    int fileBottom = h;
+    if (findBar_ && !findBar_->isHidden()) {
+        const int barHeight = findBar_->sizeHint().height();
+        const bool roomy = w - left >= findBar_->minimumSizeHint().width();
+        const int barLeft = roomy ? left : 0;
+        editorBottom = qMax(top, h - barHeight);
+        if (!roomy)
+            fileBottom = editorBottom;
+        findBar_->setGeometry(barLeft, editorBottom, qMax(0, w - barLeft), barHeight);
+    }
     const int fileTop = px(file_top - toolbar_height);
-    browser_->fileList()->setGeometry(0, fileTop, left, qMax(0, h - fileTop));
+    browser_->fileList()->setGeometry(0, fileTop, left, qMax(0, fileBottom - fileTop));
     int editorTop = top;
     if (reloadBar_ && !reloadBar_->isHidden()) {
         const int barHeight = reloadBar_->sizeHint().height();
         reloadBar_->setGeometry(left, top, qMax(0, w - left), barHeight);
         editorTop += barHeight;
-    }
-    int editorBottom = h;
-    if (findBar_ && !findBar_->isHidden()) {
-        const int barHeight = findBar_->sizeHint().height();
-        editorBottom = qMax(editorTop, h - barHeight);
-        findBar_->setGeometry(left, editorBottom, qMax(0, w - left), barHeight);
     }
     RichTextBox1->setGeometry(left, editorTop, qMax(0, w - left), qMax(0, editorBottom - editorTop));
     // The edge to drag lies over the pane's border and the page's.
@@ -651,6 +661,12 @@ void MainWindow::createSearchPane()
     });
     connect(searchPane_, &SearchPane::openRequested, this, &MainWindow::openSearchHit);
     connect(RichTextBox1, &RichTextBox::fileWritten, searchPane_, &SearchPane::fileSaved);
+}
+
+void MainWindow::refreshSearchIndex()
+{
+    if (QFileInfo::exists(SearchIndex::defaultPath()))
+        searchPane_->refresh();
 }
 
 void MainWindow::showSearch()

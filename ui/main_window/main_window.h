@@ -125,6 +125,9 @@ public:
     // the right; a file chosen there opens at its first hit.
     void showSearch();
     void openSearchHit(const QString &path, const QString &query);
+    // At start: a user who has searched before finds the index caught up
+    // with the files changed meanwhile.
+    void refreshSearchIndex();
     SearchPane *searchPane() const { return searchPane_; }
 
     // エクスポート: the page as shown, as PDF or as HTML with its pictures,

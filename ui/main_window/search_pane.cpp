@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -240,7 +239,6 @@ void SearchPane::show(int generation, const QList<SearchIndex::Hit> &hits)
     status_->setText(hits.isEmpty() ? QStringLiteral("見つかりません")
                      : hits.size() >= most_hits ? QStringLiteral("%1 ファイル以上").arg(hits.size())
                                                 : QStringLiteral("%1 ファイル").arg(hits.size()));
-    const QLocale locale;
     for (const SearchIndex::Hit &hit : hits) {
         const QFileInfo file(hit.path);
         auto *item = new QListWidgetItem(results_);
@@ -253,7 +251,7 @@ void SearchPane::show(int generation, const QList<SearchIndex::Hit> &hits)
         label->setText(QStringLiteral("<b>%1</b> <span style=\"color:gray\">%2 %3</span><br>%4")
                            .arg(file.fileName().toHtmlEscaped(),
                                 QDir::toNativeSeparators(file.absolutePath()).toHtmlEscaped(),
-                                locale.toString(hit.modified.toLocalTime(), QLocale::ShortFormat),
+                                hit.modified.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm")),
                                 markedSnippet(hit)));
         item->setSizeHint(label->sizeHint());
         results_->setItemWidget(item, label);

@@ -49,6 +49,7 @@ private Q_SLOTS:
         RichTextBox *editor = form->editor();
         editor->setPlainText(u"先月のｶﾞｿﾘﾝ代。\n今月のガソリン代。\n来月のがそりん代。"_s);
         editor->setFocus();
+        form->document().text_change = 0;
         QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
         FindBar *bar = form->findBar();
         QVERIFY(bar->isVisible());
@@ -69,6 +70,8 @@ private Q_SLOTS:
         QCOMPARE(bar->countLabel()->text(), u"1 / 2"_s);
         QTest::keyClick(bar->queryField(), Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(bar->countLabel()->text(), u"2 / 2"_s);
+        // Finding is not changing: nothing to ask about before the next open.
+        QCOMPARE(form->document().text_change, qint16(0));
 
         // Every hit in sight is marked, the current one in its own colour.
         const QList<QTextEdit::ExtraSelection> marks = editor->extraSelections();
