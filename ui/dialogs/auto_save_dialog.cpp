@@ -87,7 +87,7 @@ AutoSaveDialog::AutoSaveDialog()
     Command1->setDefault(false);
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);
 
-    remember_ = new QCheckBox(QStringLiteral("次回の起動時もこの間隔にする"), this);
+    remember_ = new QCheckBox(QStringLiteral("次回の起動時も使う"), this);
     remember_->setObjectName(QStringLiteral("remember"));
     remember_->setGeometry(dialog_look::rect(240, 1665, 2600, 300));
 

@@ -82,6 +82,11 @@ private Q_SLOTS:
         QCOMPARE(form->findChild<QLabel *>(QStringLiteral("Label3"))->text(),
                  QStringLiteral("３～１０分の間で設定できます"));
         QCOMPARE(form->closeButton()->text(), QStringLiteral("閉じる"));
+        QCheckBox *remember = form->rememberBox();
+        QCOMPARE(remember->text(), QStringLiteral("次回の起動時も使う"));
+        QVERIFY(!remember->isChecked());
+        QVERIFY2(remember->sizeHint().width() <= remember->width()
+                     && remember->geometry().right() < form->width(), "the check box's text is cut off");
         QVERIFY(!form->closeButton()->isDefault());
         QVERIFY(!form->closeButton()->autoDefault());
         QCOMPARE(spin->geometry(), QRect(59, 42, 16, 25));
