@@ -10,9 +10,13 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextTable>
 #include <QTextDocument>
@@ -234,6 +238,85 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+namespace {
+
+// Characters as the user counts them: a surrogate pair or a letter with its
+// combining marks is one.
+int userCharacters(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// An input method's text. Until it is committed, the composition is only
+// drawn (it is never part of the document, so a save can't write it) and
+// the page is left as it was; the commit then goes in as one step for
+// undo, together with what it replaces: the selection the composition began
+// over, or, typing over, as many characters as it has up to the end of the
+// paragraph.
+void RichTextBox::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (isReadOnly()) {
+        QTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    const bool wasComposing = !cursor.block().layout()->preeditAreaText().isEmpty();
+    // A composition dropped without a word (a click elsewhere) leaves
+    // nothing to replace.
+    if (!wasComposing || composedOver_.isNull() || composedOver_.document() != document())
+        composedOver_ = QTextCursor();
+    const bool composing = !event->preeditString().isEmpty();
+    const bool committing = !event->commitString().isEmpty() || event->replacementLength() != 0;
+
+    if (!wasComposing && composing && !committing && cursor.hasSelection()) {
+        composedOver_ = cursor;
+        cursor.setPosition(cursor.selectionStart());
+        setTextCursor(cursor);
+    }
+
+    if (!committing) {
+        QTextEdit::inputMethodEvent(event);
+        if (!composing && !composedOver_.isNull()) {
+            // Cancelled: the selection is as it was.
+            setTextCursor(composedOver_);
+            composedOver_ = QTextCursor();
+        }
+        return;
+    }
+
+    // Begun at the caret, so that an undo brings the caret back there.
+    QTextCursor step = cursor;
+    step.beginEditBlock();
+    if (composedOver_.hasSelection()) {
+        composedOver_.removeSelectedText();
+    } else if (overwriteMode() && event->replacementLength() == 0 && !cursor.hasSelection()) {
+        // Counted in the paragraph's text: the layout's cursor positions
+        // take the composition drawn in it for text.
+        const QTextBlock block = cursor.block();
+        QTextBoundaryFinder rest(QTextBoundaryFinder::Grapheme,
+                                 block.text().mid(cursor.position() - block.position()));
+        int length = 0;
+        for (int n = userCharacters(event->commitString()); n > 0; --n) {
+            const int next = rest.toNextBoundary();
+            if (next < 0)
+                break;
+            length = next;
+        }
+        QTextCursor over = cursor;
+        over.setPosition(cursor.position() + length, QTextCursor::KeepAnchor);
+        over.removeSelectedText();
+    }
+    composedOver_ = QTextCursor();
+    QTextEdit::inputMethodEvent(event);
+    step.endEditBlock();
 }
 
 // Drops and pastes from other programs, and copies to them.

@@ -2,6 +2,7 @@
 
 #include "editor.h"
 
+#include <QTextCursor>
 #include <QTextEdit>
 
 class FileSystem;
@@ -56,6 +57,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
     QMimeData *createMimeDataFromSelection() const override;
@@ -71,4 +73,7 @@ private:
     // comes outside the window system's input queue), given back after.
     QList<QPair<QObject *, QEvent *>> deferred_;
     quint64 edits_ = 0;  // changes of the content, counted to tell what a save missed
+    // The selection a composition began over: it stays in the page until
+    // the composition is committed, and comes back selected if cancelled.
+    QTextCursor composedOver_;
 };

@@ -9,7 +9,11 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QSet>
-#include <QSortFilterProxyModel>
+#include <QFileSystemWatcher>
+#include <QFutureWatcher>
+#include <QStringListModel>
+#include <QTimer>
+#include <QtConcurrent>
 #include <QStorageInfo>
 #include <QTreeView>
 
@@ -62,38 +66,30 @@ private:
     std::function<void()> reload_;
 };
 
-// Names in the order people read them: case aside, numbers by value.
-class NameOrder : public QSortFilterProxyModel
+// The names of the files the list shows, in the order people read them
+// (case aside, numbers by value): read on a worker, so a folder of
+// thousands of files never holds up the window.
+QStringList listFolder(const QString &folder)
 {
-public:
-    explicit NameOrder(QObject *parent) : QSortFilterProxyModel(parent)
-    {
-        collator_.setCaseSensitivity(Qt::CaseInsensitive);
-        collator_.setNumericMode(true);
+    QSet<QString> suffixes;
+    for (const QString &pattern : FileBrowserPane::patterns)
+        suffixes.insert(pattern.mid(2).toLower());  // "*.ssf" -> "ssf"
+    QStringList names;
+    const QStringList all = QDir(folder).entryList(QDir::Files, QDir::NoSort);
+    for (const QString &name : all) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0 && suffixes.contains(name.mid(dot + 1).toLower()))
+            names.append(name);
     }
-
-protected:
-    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override
-    {
-        return collator_.compare(left.data().toString(), right.data().toString()) < 0;
-    }
-
-    // The model keeps the folders on the way to each folder it has shown,
-    // whatever its filter says: in the shown folder, a subfolder visited
-    // before would list as if it were a file.
-    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
-    {
-        const auto *files = static_cast<const QFileSystemModel *>(sourceModel());
-        return !(files->filePath(parent) == files->rootPath() && files->isDir(files->index(row, 0, parent)));
-    }
-
-public:
-    // After the model's root path changed.
-    void refilter() { invalidateFilter(); }
-
-private:
-    QCollator collator_;
-};
+    // Compared one pair at a time: sort keys would not follow the case
+    // setting in every locale.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::sort(names.begin(), names.end(),
+              [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    return names;
+}
 
 } // namespace
 
@@ -141,8 +137,9 @@ FileBrowserPane::FileBrowserPane(QWidget *parent, FolderCheck canList)
       Dir1(new QTreeView(parent)),
       File1(new QListView(parent)),
       dirModel_(new QFileSystemModel(this)),
-      fileModel_(new QFileSystemModel(this)),
-      fileOrder_(new NameOrder(this)),
+      files_(new QStringListModel(this)),
+      watch_(new QFileSystemWatcher(this)),
+      relist_(new QTimer(this)),
       canList_(canList ? std::move(canList) : FolderCheck(listable))
 {
     Drive1->setObjectName(QStringLiteral("Drive1"));
@@ -171,18 +168,15 @@ FileBrowserPane::FileBrowserPane(QWidget *parent, FolderCheck canList)
     connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { onFolderActivated(current); });
 
-    // Normal and read-only files, not hidden ones.
-    fileModel_->setFilter(QDir::Files);
-    fileModel_->setNameFilters(patterns);
-    fileModel_->setNameFilterDisables(false);
-    // Sorted by name here: the model leaves files it learns of late where
-    // they came in.
-    fileOrder_->setSourceModel(fileModel_);
-    fileOrder_->sort(0);
-    File1->setModel(fileOrder_);
+    // Normal and read-only files of the patterns, not hidden ones.
+    File1->setModel(files_);
     File1->setSelectionMode(QAbstractItemView::SingleSelection);
     File1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(fileModel_, &QFileSystemModel::directoryLoaded, this, [this] { selectCurrentFile(); });
+    File1->setUniformItemSizes(true);
+    relist_->setSingleShot(true);
+    relist_->setInterval(200);
+    connect(relist_, &QTimer::timeout, this, &FileBrowserPane::listFiles);
+    connect(watch_, &QFileSystemWatcher::directoryChanged, relist_, qOverload<>(&QTimer::start));
     connect(File1, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             Q_EMIT fileDoubleClicked();
@@ -207,10 +201,11 @@ void FileBrowserPane::setCurrentFile(const QString &path)
 // The open document is highlighted in the file list when its folder is shown.
 void FileBrowserPane::selectCurrentFile()
 {
-    if (currentFile_.isEmpty() || QFileInfo(currentFile_).absolutePath() != folder_)
+    if (currentFile_.isEmpty() || QFileInfo(currentFile_).absolutePath() != listed_)
         return;
-    const QModelIndex index = fileOrder_->mapFromSource(fileModel_->index(currentFile_));
-    if (index.isValid() && File1->currentIndex() != index)
+    const int row = int(files_->stringList().indexOf(QFileInfo(currentFile_).fileName()));
+    const QModelIndex index = files_->index(row, 0);
+    if (row >= 0 && File1->currentIndex() != index)
         File1->setCurrentIndex(index);
 }
 
@@ -224,21 +219,49 @@ QString FileBrowserPane::fileName() const
     const QModelIndex index = File1->currentIndex();
     if (!index.isValid() || !File1->selectionModel()->isSelected(index))
         return {};
-    return fileModel_->fileName(fileOrder_->mapToSource(index));
+    return index.data().toString();
 }
 
 void FileBrowserPane::refresh()
 {
-    // The model notices new files by itself, but only after a while; asking
-    // it for each matching file shows a file just written at once.
-    const QFileInfoList files = QDir(folder_).entryInfoList(patterns, QDir::Files);
-    for (const QFileInfo &file : files)
-        fileModel_->index(file.absoluteFilePath());
+    // A file just written shows as soon as the folder is read again, without
+    // waiting for the folder's watch.
+    relist_->stop();
+    listFiles();
 }
 
 QString FileBrowserPane::filePath() const
 {
-    return fileModel_->filePath(fileOrder_->mapToSource(File1->rootIndex()));
+    return folder_;
+}
+
+void FileBrowserPane::listFiles()
+{
+    const QString folder = folder_;
+    const quint64 generation = ++listings_;
+    auto *reading = new QFutureWatcher<QStringList>(this);
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reading, folder, generation] {
+        takeListing(folder, reading->result(), generation);
+        reading->deleteLater();
+    });
+    reading->setFuture(QtConcurrent::run(listFolder, folder));
+}
+
+void FileBrowserPane::takeListing(const QString &folder, const QStringList &names, quint64 generation)
+{
+    if (generation != listings_)
+        return;  // the user has gone on to another folder, or it changed again
+    // The same file stays chosen when the folder is read again.
+    const QString chosen = folder == listed_ ? fileName() : QString();
+    files_->setStringList(names);
+    listed_ = folder;
+    File1->setCurrentIndex(QModelIndex());
+    if (const qsizetype row = chosen.isEmpty() ? -1 : names.indexOf(chosen); row >= 0)
+        File1->setCurrentIndex(files_->index(int(row), 0));
+    else
+        File1->clearSelection();
+    selectCurrentFile();
+    Q_EMIT filesListed(folder);
 }
 
 bool FileBrowserPane::setFolder(const QString &path)
@@ -259,12 +282,14 @@ bool FileBrowserPane::setFolder(const QString &path)
     Dir1->scrollTo(index);
     inView_ = true;
 
-    File1->clearSelection();
-    fileModel_->setRootPath(clean);
-    static_cast<NameOrder *>(fileOrder_)->refilter();
-    File1->setRootIndex(fileOrder_->mapFromSource(fileModel_->index(clean)));
-    File1->setCurrentIndex(QModelIndex());
-    selectCurrentFile();
+    // The list empties at once and fills when the folder has been read.
+    files_->setStringList({});
+    listed_.clear();
+    if (!watch_->directories().isEmpty())
+        watch_->removePaths(watch_->directories());
+    watch_->addPath(clean);
+    relist_->stop();
+    listFiles();
 
     const int drive = driveIndexFor(clean);
     if (drive >= 0) {

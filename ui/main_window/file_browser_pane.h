@@ -12,9 +12,11 @@
 
 class QComboBox;
 class QFileSystemModel;
+class QFileSystemWatcher;
+class QStringListModel;
+class QTimer;
 class QListView;
 class QModelIndex;
-class QSortFilterProxyModel;
 class QTreeView;
 class QWidget;
 
@@ -42,9 +44,11 @@ public:
     QComboBox *driveList() const { return Drive1; }
     QTreeView *folderList() const { return Dir1; }
     QListView *fileList() const { return File1; }
-    QFileSystemModel *fileModel() const { return fileModel_; }
-    // The folder the file list shows.
+    // The folder the file list shows (or is reading).
     QString filePath() const;
+    // The folder whose files the list holds now: the files are read, sorted
+    // and filtered on a worker, and the list takes them whole.
+    QString listedFolder() const { return listed_; }
 
     // The folders with the user's files: mounted volumes, less the file
     // systems of the kernel and of packages, with the root and the home
@@ -74,6 +78,8 @@ public:
 
 Q_SIGNALS:
     void folderChanged(const QString &path);
+    // The file list holds the files of folder.
+    void filesListed(const QString &folder);
     void fileDoubleClicked();
 
 protected:
@@ -83,14 +89,19 @@ private:
     void keepFolderInView();
     void selectCurrentFile();
     void onFolderActivated(const QModelIndex &index);
+    void listFiles();
+    void takeListing(const QString &folder, const QStringList &names, quint64 generation);
     int driveIndexFor(const QString &path) const;
 
     QComboBox *Drive1;
     QTreeView *Dir1;
     QListView *File1;
     QFileSystemModel *dirModel_;
-    QFileSystemModel *fileModel_;
-    QSortFilterProxyModel *fileOrder_;
+    QStringListModel *files_;
+    QFileSystemWatcher *watch_;
+    QTimer *relist_;      // reads the folder again once its changes pause
+    QString listed_;
+    quint64 listings_ = 0;  // the newest listing asked for
     FolderCheck canList_;
     QList<Drive> drives_;
     QHash<QString, QString> lastFolder_;  // drive root -> last folder shown there

@@ -34,15 +34,7 @@ QStringList shownFiles(FileBrowserPane &pane)
 
 void waitLoaded(FileBrowserPane &pane, const QString &folder)
 {
-    QSignalSpy loaded(pane.fileModel(), &QFileSystemModel::directoryLoaded);
-    if (pane.fileModel()->rowCount(pane.fileModel()->index(folder)) > 0)
-        return;
-    QTRY_VERIFY_WITH_TIMEOUT([&] {
-        for (const auto &args : loaded)
-            if (QDir(args.at(0).toString()) == QDir(folder))
-                return true;
-        return false;
-    }(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(pane.listedFolder(), QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), 10000);
 }
 
 QModelIndex fileIndex(FileBrowserPane &pane, const QString &name)
@@ -225,7 +217,7 @@ private Q_SLOTS:
 
     // Save and Save As ask the list to refresh: the new file is there at
     // once, without waiting for the folder to be read again.
-    void refreshShowsANewFileAtOnce()
+    void refreshShowsANewFile()
     {
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("b.ssf")));
@@ -238,7 +230,7 @@ private Q_SLOTS:
         writeFile(dir.filePath(QStringLiteral("a.ssf")));
         writeFile(dir.filePath(QStringLiteral("a.bak")));
         pane.refresh();
-        QCOMPARE(shownFiles(pane), QStringList({QStringLiteral("a.ssf"), QStringLiteral("b.ssf")}));
+        QTRY_COMPARE(shownFiles(pane), QStringList({QStringLiteral("a.ssf"), QStringLiteral("b.ssf")}));
     }
 
     // The whole road: the user saves into the shown folder, the file shows
@@ -258,7 +250,7 @@ private Q_SLOTS:
         form.dialogs.saveAnswers = {path};
         form->findChild<QAction *>(QStringLiteral("mnu_save"))->trigger();
         QVERIFY(QFile::exists(path));
-        QCOMPARE(shownFiles(*pane), QStringList{QStringLiteral("切り抜き.ssf")});
+        QTRY_COMPARE(shownFiles(*pane), QStringList{QStringLiteral("切り抜き.ssf")});
 
         form->editor()->clearText();
         form->document() = Document();
