@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -39,6 +40,15 @@ void out(const QString &line)
     const QByteArray utf8 = line.toUtf8() + '\n';
     fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
     fflush(stdout);
+}
+
+// This thread's processor time, in ms: on a loaded machine it says what
+// the work costs on one core, where the clock says how long it waited too.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double mb(qint64 bytes) { return double(bytes) / 1e6; }
@@ -151,22 +161,43 @@ int main(int argc, char **argv)
     out(QStringLiteral("scan (read every file, search its text): %1 ms a query, %2 MB/s")
             .arg(fixed(scanMs, 0)).arg(fixed(mb(lib.bytes) / (scanMs / 1000))));
 
+    // The reader alone, as the index reads each file (pictures cut out, the
+    // text taken from the document): what a build can't go faster than.
+    clock.restart();
+    double cpu = cpuMs();
+    {
+        QTextDocument doc;
+        QString text;
+        for (const QString &path : lib.files)
+            filetext::read(path, &doc, &text);
+    }
+    const double readMs = double(clock.nsecsElapsed()) / 1e6;
+    const double readCpuMs = cpuMs() - cpu;
+    out(QStringLiteral("reader alone (pictures cut out): %1 s, %2 MB/s of files (processor time: %3 s, %4 MB/s)")
+            .arg(fixed(readMs / 1000)).arg(fixed(mb(lib.bytes) / (readMs / 1000)))
+            .arg(fixed(readCpuMs / 1000)).arg(fixed(mb(lib.bytes) / (readCpuMs / 1000))));
+
     // Build, from nothing.
     const QString db = work + QStringLiteral("/index-%1.sqlite").arg(count);
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(db + QLatin1String(suffix));
     SearchIndex::Report built;
     clock.restart();
+    cpu = cpuMs();
     {
         SearchIndex index(db);
         built = index.update({root});
     }
     const double buildMs = double(clock.nsecsElapsed()) / 1e6;
+    const double buildCpuMs = cpuMs() - cpu;
     out(QStringLiteral("index build: %1 s for %2 files (%3 unreadable), %4 MB/s of files, %5 MB/s of text; "
                        "%6x the scan's speed")
             .arg(fixed(buildMs / 1000)).arg(built.indexed).arg(built.unreadable)
             .arg(fixed(mb(lib.bytes) / (buildMs / 1000))).arg(fixed(mb(textBytes) / (buildMs / 1000)))
             .arg(fixed(scanMs / buildMs, 2)));
+    out(QStringLiteral("  processor time: %1 s, %2 MB/s of files; the reader alone takes %3% of it (%4x its speed)")
+            .arg(fixed(buildCpuMs / 1000)).arg(fixed(mb(lib.bytes) / (buildCpuMs / 1000)))
+            .arg(fixed(100 * readCpuMs / buildCpuMs, 0)).arg(fixed(readCpuMs / buildCpuMs, 2)));
 
     // Size, once the last connection is closed and the log folded in.
     const qint64 dbBytes = QFileInfo(db).size();

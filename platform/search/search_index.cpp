@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTextDocument>
 
@@ -18,23 +19,33 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace {
 
 // Says the file is ours, and which layout it has. A file with another
 // version was made by another build of the program: it is rebuilt.
 constexpr int kApplicationId = 0x50744958;
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
-// A file's text is looked up by path, time, size; the words index holds
-// tokens only (no copy of the text, no positions): the stored text, folded,
-// confirms a candidate and gives the snippet.
+// A file is looked up by path, time, size; blocks is the number of blocks
+// its text is kept in (null when it can't be read). Each block is a row of
+// blocks and a row of the words index, with the same id: the file's id
+// times kBlockIds plus the block's number, so that a token found leads
+// straight to the block that holds it. The words index holds tokens only
+// (no copy of the text, no positions): the block, inflated and folded,
+// confirms a candidate and gives the snippet. line is the number of line
+// breaks before the block.
 const char kSchema[] =
     "CREATE TABLE files(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, size INTEGER NOT NULL,"
-    " mtime INTEGER NOT NULL, text BLOB);"
+    " mtime INTEGER NOT NULL, blocks INTEGER);"
     "CREATE INDEX files_by_time ON files(mtime);"
+    "CREATE TABLE blocks(id INTEGER PRIMARY KEY, line INTEGER NOT NULL, text BLOB NOT NULL);"
     "CREATE VIRTUAL TABLE words USING fts5(tokens, content='', detail=none, columnsize=0,"
     " tokenize='ascii', prefix='1');";
+
+// A file of the largest size read (256 MB) has fewer blocks than this.
+constexpr qint64 kBlockIds = qint64(1) << 20;
 
 // Parsed files are written in batches this big, so that the write lock is
 // held briefly and a cancelled update keeps what it read.
@@ -66,92 +77,95 @@ std::pair<QByteArray, QByteArray> range(const QString &folder)
     return {low, high};
 }
 
-// A file's text is stored in blocks of this many characters, each
-// compressed alone: a hit near the start of a long file (most hits of a
-// common word) is shown without inflating the rest.
+// A file's text is stored in blocks of about this many characters, each
+// compressed alone and indexed alone: a hit is confirmed, and shown, by
+// inflating the block that holds it and no other.
 constexpr qsizetype kBlockChars = 8192;
 
-// Blocks, each: its length in characters and in bytes (32 bits each, host
-// order: the index never leaves the machine), then raw deflate data.
-QByteArray compress(const QString &text)
+// Where the block that starts at begin ends: before kBlockChars characters,
+// never inside a word nor a surrogate pair, so that a word at the start of
+// a block starts there (unless the block is all one word).
+qsizetype blockEnd(QStringView folded, qsizetype begin)
 {
-    QByteArray out;
-    z_stream z{};
-    deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    for (qsizetype at = 0, n = 0; at < text.size(); at += n) {
-        n = qMin(kBlockChars, text.size() - at);
-        if (at + n < text.size() && text[at + n - 1].isHighSurrogate())
-            --n;
-        deflateReset(&z);
-        const uLong bound = deflateBound(&z, uLong(n * 2));
-        const qsizetype head = out.size();
-        out.resize(head + 8 + qsizetype(bound));
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<QChar *>(text.constData() + at));
-        z.avail_in = uInt(n * 2);
-        z.next_out = reinterpret_cast<Bytef *>(out.data() + head + 8);
-        z.avail_out = uInt(bound);
-        deflate(&z, Z_FINISH);
-        const quint32 lengths[2] = {quint32(n), quint32(z.total_out)};
-        memcpy(out.data() + head, lengths, 8);
-        out.resize(head + 8 + qsizetype(z.total_out));
-    }
-    deflateEnd(&z);
-    return out;
+    qsizetype end = begin + kBlockChars;
+    if (end >= folded.size())
+        return folded.size();
+    auto inside = [&](qsizetype at) {
+        if (folded[at].isLowSurrogate() && folded[at - 1].isHighSurrogate())
+            return true;
+        return searchtext::isWordChar(folded[at - 1].unicode()) && searchtext::isWordChar(folded[at].unicode());
+    };
+    qsizetype cut = end;
+    while (cut > begin + 1 && inside(cut))
+        --cut;
+    if (cut > begin + 1)
+        return cut;
+    return folded[end].isLowSurrogate() && folded[end - 1].isHighSurrogate() ? end - 1 : end;
 }
 
-// Reads the blocks of a stored text in order.
-class StoredText
+// One block: its length in characters (32 bits, host order: the index
+// never leaves the machine), then raw deflate data.
+class Deflater
 {
 public:
-    StoredText(const void *data, int size)
-        : p_(static_cast<const uchar *>(data)), end_(p_ + (size > 0 ? size : 0))
-    {
-        inflateInit2(&z_, -15);
-    }
-    ~StoredText() { inflateEnd(&z_); }
-    StoredText(const StoredText &) = delete;
-    StoredText &operator=(const StoredText &) = delete;
+    Deflater() { deflateInit2(&z_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY); }
+    ~Deflater() { deflateEnd(&z_); }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
 
-    bool atEnd() const { return p_ + 8 > end_; }
-    // Appends the next block to text; false when the data is damaged.
-    bool next(QString *text)
+    QByteArray block(QStringView text)
     {
-        quint32 lengths[2];
-        memcpy(lengths, p_, 8);
-        p_ += 8;
-        if (lengths[1] > quint32(end_ - p_) || lengths[0] > quint32(kBlockChars)) {
-            p_ = end_;
+        deflateReset(&z_);
+        const uLong bound = deflateBound(&z_, uLong(text.size() * 2));
+        QByteArray out(4 + qsizetype(bound), Qt::Uninitialized);
+        const quint32 chars = quint32(text.size());
+        memcpy(out.data(), &chars, 4);
+        z_.next_in = reinterpret_cast<Bytef *>(const_cast<QChar *>(text.data()));
+        z_.avail_in = uInt(text.size() * 2);
+        z_.next_out = reinterpret_cast<Bytef *>(out.data() + 4);
+        z_.avail_out = uInt(bound);
+        deflate(&z_, Z_FINISH);
+        out.resize(4 + qsizetype(z_.total_out));
+        return out;
+    }
+
+private:
+    z_stream z_{};
+};
+
+class Inflater
+{
+public:
+    Inflater() { inflateInit2(&z_, -15); }
+    ~Inflater() { inflateEnd(&z_); }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+
+    // Appends a block to text; false when the data is damaged.
+    bool block(const void *data, int size, QString *text)
+    {
+        quint32 chars;
+        if (size < 4)
             return false;
-        }
+        memcpy(&chars, data, 4);
+        if (chars > quint32(kBlockChars))
+            return false;
         const qsizetype head = text->size();
-        text->resize(head + qsizetype(lengths[0]));
+        text->resize(head + qsizetype(chars));
         inflateReset(&z_);
-        z_.next_in = const_cast<Bytef *>(p_);
-        z_.avail_in = lengths[1];
+        z_.next_in = const_cast<Bytef *>(static_cast<const Bytef *>(data) + 4);
+        z_.avail_in = uInt(size - 4);
         z_.next_out = reinterpret_cast<Bytef *>(text->data() + head);
-        z_.avail_out = lengths[0] * 2;
+        z_.avail_out = chars * 2;
         const int rc = inflate(&z_, Z_FINISH);
-        p_ += lengths[1];
         if (rc != Z_STREAM_END || z_.avail_out != 0) {
             text->truncate(head);
-            p_ = end_;
             return false;
         }
         return true;
     }
 
-    static QString all(const void *data, int size)
-    {
-        StoredText blocks(data, size);
-        QString text;
-        while (!blocks.atEnd() && blocks.next(&text)) {
-        }
-        return text;
-    }
-
 private:
-    const uchar *p_;
-    const uchar *end_;
     z_stream z_{};
 };
 
@@ -194,9 +208,9 @@ public:
                                  sqlite3_column_bytes(s_, i));
     }
     bool isNull(int i) const { return sqlite3_column_type(s_, i) == SQLITE_NULL; }
-    QString storedText(int i) const
+    bool inflate(int i, Inflater *z, QString *text) const
     {
-        return StoredText::all(sqlite3_column_blob(s_, i), sqlite3_column_bytes(s_, i));
+        return z->block(sqlite3_column_blob(s_, i), sqlite3_column_bytes(s_, i), text);
     }
 
 private:
@@ -364,66 +378,113 @@ struct SearchIndex::Private
         return p;
     }
 
-    // Takes a file's tokens out of the words index: they are made again
-    // from its stored text, as they were made when it went in.
+    // Statements of a batch's writes, prepared once for the batch.
+    struct Writer
+    {
+        Writer(sqlite3 *db)
+            : blocksOf(db, "SELECT text FROM blocks WHERE id BETWEEN ? AND ? ORDER BY id"),
+              dropBlocks(db, "DELETE FROM blocks WHERE id BETWEEN ? AND ?"),
+              dropWords(db, "INSERT INTO words(words, rowid, tokens) VALUES('delete', ?, ?)"),
+              addBlock(db, "INSERT INTO blocks(id, line, text) VALUES(?, ?, ?)"),
+              addWords(db, "INSERT INTO words(rowid, tokens) VALUES(?, ?)"),
+              addFile(db, "INSERT INTO files(size, mtime, blocks, path) VALUES(?1, ?2, ?3, ?4)"),
+              setFile(db, "UPDATE files SET size=?1, mtime=?2, blocks=?3 WHERE id=?4"),
+              dropFile(db, "DELETE FROM files WHERE id=?")
+        {
+        }
+        Statement blocksOf, dropBlocks, dropWords, addBlock, addWords, addFile, setFile, dropFile;
+        Deflater deflater;
+        Inflater inflater;
+    };
+    std::unique_ptr<Writer> writer;
+
+    int run(Statement &s)
+    {
+        const int rc = s.step();
+        note(rc);
+        s.reset();
+        return rc;
+    }
+
+    // Takes a file's blocks out, and their tokens out of the words index:
+    // they are made again from the stored text, as they were made when it
+    // went in.
     bool forget(qint64 id)
     {
-        Statement old(db, "SELECT text FROM files WHERE id=?");
-        old.bind(1, id);
-        const int rc = old.step();
+        Writer &w = *writer;
+        const qint64 low = id * kBlockIds, high = low + kBlockIds - 1;
+        QString text;
+        QList<qsizetype> starts;
+        w.blocksOf.bind(1, low).bind(2, high);
+        int rc;
+        while ((rc = w.blocksOf.step()) == SQLITE_ROW) {
+            starts += text.size();
+            if (!w.blocksOf.inflate(0, &w.inflater, &text)) {
+                damaged = true;
+                break;
+            }
+        }
         note(rc);
-        if (rc != SQLITE_ROW)
-            return rc == SQLITE_DONE;
-        if (old.isNull(0))
-            return true;
-        const QByteArray tokens = searchtext::indexTokens(searchtext::fold(old.storedText(0)));
-        Statement del(db, "INSERT INTO words(words, rowid, tokens) VALUES('delete', ?, ?)");
-        del.bind(1, id).bind(2, tokens);
-        const int d = del.step();
-        note(d);
-        return d == SQLITE_DONE;
+        w.blocksOf.reset();
+        if (damaged || (rc != SQLITE_DONE && rc != SQLITE_ROW))
+            return false;
+        const QString folded = searchtext::fold(text);
+        for (qsizetype n = 0; n < starts.size(); ++n) {
+            const qsizetype end = n + 1 < starts.size() ? starts[n + 1] : folded.size();
+            w.dropWords.bind(1, low + n)
+                .bind(2, searchtext::indexTokens(folded, starts[n], qMin(folded.size(), end + searchtext::kReach)));
+            if (run(w.dropWords) != SQLITE_DONE)
+                return false;
+        }
+        w.dropBlocks.bind(1, low).bind(2, high);
+        return run(w.dropBlocks) == SQLITE_DONE;
     }
 
     bool write(const Parsed &p)
     {
+        Writer &w = *writer;
         if (p.id && !forget(p.id))
             return false;
-        qint64 id = p.id;
-        Statement row(db, p.id ? "UPDATE files SET size=?1, mtime=?2, text=?3 WHERE id=?4"
-                               : "INSERT INTO files(size, mtime, text, path) VALUES(?1, ?2, ?3, ?4)");
+        const QString folded = p.readable ? searchtext::fold(p.text) : QString();
+        QList<qsizetype> starts;
+        for (qsizetype at = 0; at < folded.size(); at = blockEnd(folded, at))
+            starts += at;
+        Statement &row = p.id ? w.setFile : w.addFile;
         row.bind(1, p.size).bind(2, p.mtime);
         if (p.readable)
-            row.bindBlob(3, compress(p.text));
+            row.bind(3, qint64(starts.size()));
         else
             row.bindNull(3);
         if (p.id)
             row.bind(4, p.id);
         else
             row.bind(4, p.path.toUtf8());
-        int rc = row.step();
-        note(rc);
-        if (rc != SQLITE_DONE)
+        if (run(row) != SQLITE_DONE)
             return false;
-        if (!id)
-            id = sqlite3_last_insert_rowid(db);
-        if (!p.readable)
-            return true;
-        Statement words(db, "INSERT INTO words(rowid, tokens) VALUES(?, ?)");
-        words.bind(1, id).bind(2, searchtext::indexTokens(searchtext::fold(p.text)));
-        rc = words.step();
-        note(rc);
-        return rc == SQLITE_DONE;
+        const qint64 id = p.id ? p.id : sqlite3_last_insert_rowid(db);
+        qint64 line = 0;
+        for (qsizetype n = 0; n < starts.size(); ++n) {
+            const qsizetype begin = starts[n];
+            const qsizetype end = n + 1 < starts.size() ? starts[n + 1] : folded.size();
+            const qint64 block = id * kBlockIds + n;
+            w.addBlock.bind(1, block).bind(2, line).bindBlob(3, w.deflater.block(QStringView(p.text).sliced(begin, end - begin)));
+            if (run(w.addBlock) != SQLITE_DONE)
+                return false;
+            w.addWords.bind(1, block)
+                .bind(2, searchtext::indexTokens(folded, begin, qMin(folded.size(), end + searchtext::kReach)));
+            if (run(w.addWords) != SQLITE_DONE)
+                return false;
+            line += QStringView(folded).sliced(begin, end - begin).count(u'\n');
+        }
+        return true;
     }
 
     bool remove(qint64 id)
     {
         if (!forget(id))
             return false;
-        Statement del(db, "DELETE FROM files WHERE id=?");
-        del.bind(1, id);
-        const int rc = del.step();
-        note(rc);
-        return rc == SQLITE_DONE;
+        writer->dropFile.bind(1, id);
+        return run(writer->dropFile) == SQLITE_DONE;
     }
 
     // Writes a batch in one transaction.
@@ -432,11 +493,13 @@ struct SearchIndex::Private
         if (batch->isEmpty() && (!gone || gone->isEmpty()))
             return true;
         bool ok = exec("BEGIN IMMEDIATE");
+        writer = std::make_unique<Writer>(db);
         for (const Parsed &p : std::as_const(*batch))
             ok = ok && write(p);
         if (gone)
             for (qint64 id : std::as_const(*gone))
                 ok = ok && remove(id);
+        writer.reset();
         ok = ok && exec("COMMIT");
         if (!ok)
             exec("ROLLBACK");
@@ -448,7 +511,7 @@ struct SearchIndex::Private
 
     qint64 idOf(const QString &file, Seen *stored = nullptr, bool *readable = nullptr)
     {
-        Statement s(db, "SELECT id, size, mtime, text IS NOT NULL FROM files WHERE path=?");
+        Statement s(db, "SELECT id, size, mtime, blocks IS NOT NULL FROM files WHERE path=?");
         s.bind(1, file.toUtf8());
         const int rc = s.step();
         note(rc);
@@ -521,7 +584,7 @@ SearchIndex::Report SearchIndex::Private::update(const QStringList &folders, con
     };
     QHash<QString, Known> known;
     {
-        Statement s(db, "SELECT id, path, size, mtime, text IS NOT NULL FROM files WHERE path >= ? AND path < ?");
+        Statement s(db, "SELECT id, path, size, mtime, blocks IS NOT NULL FROM files WHERE path >= ? AND path < ?");
         for (const QString &folder : folders) {
             const auto [low, high] = range(folder);
             s.bind(1, low).bind(2, high);
@@ -620,54 +683,138 @@ bool splitsPair(const QString &text, qsizetype at)
     return at > 0 && at < text.size() && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate();
 }
 
-// The line, snippet and marks of a hit in a stored text: blocks are read
-// until every term the index can't vouch for is found (false when one is
-// missing) and the first hit and the snippet around it are in.
-bool describe(const void *data, int size, const QList<searchtext::Term> &terms, SearchIndex::Hit *hit)
+// The blocks of one file, inflated and folded as they are needed.
+class FileBlocks
 {
-    StoredText blocks(data, size);
-    QString text, folded;
-    qsizetype longest = 0;
-    for (const searchtext::Term &t : terms)
-        longest = qMax(longest, t.text.size());
-    QList<qsizetype> at(terms.size(), -1);
-    qsizetype first = -1, firstLength = 0;
-    qsizetype searched = 0;  // hits starting before this were looked for
-    auto complete = [&] {
-        if (first < 0)
-            return false;
-        for (int i = 0; i < terms.size(); ++i)
-            if (!terms[i].exact && at[i] < 0)
-                return false;
-        return true;
+public:
+    struct Block
+    {
+        qint64 line = 0;  // line breaks before it
+        QString text;
+        QString folded;
     };
-    while (!complete()) {
-        if (blocks.atEnd() || !blocks.next(&text))
-            return false;
-        folded += searchtext::fold(QStringView(text).sliced(folded.size()));
-        // A hit across the edge of two blocks is found once both are in.
-        const qsizetype from = qMax<qsizetype>(0, searched - longest + 1);
-        for (int i = 0; i < terms.size(); ++i) {
-            if (at[i] >= 0)
-                continue;
-            at[i] = searchtext::find(folded, terms[i].text, from);
-            if (at[i] >= 0 && (first < 0 || at[i] < first)) {
-                first = at[i];
-                firstLength = terms[i].text.size();
-            }
-        }
-        searched = folded.size();
+
+    FileBlocks(Statement *read, Inflater *inflater, qint64 file, int count)
+        : read_(read), inflater_(inflater), file_(file), count_(count)
+    {
     }
-    // The rest of the line, for the snippet.
-    while (folded.indexOf(u'\n', first) < 0 && folded.size() < first + firstLength + kWidth && !blocks.atEnd()
-           && blocks.next(&text))
-        folded += searchtext::fold(QStringView(text).sliced(folded.size()));
+
+    int count() const { return count_; }
+    // Null when the block can't be read.
+    const Block *at(int n)
+    {
+        auto it = cache_.find(n);
+        if (it != cache_.end())
+            return &it->second;
+        read_->bind(1, file_ * kBlockIds + n);
+        const int rc = read_->step();
+        Block b;
+        const bool ok = rc == SQLITE_ROW && read_->inflate(1, inflater_, &b.text);
+        if (ok)
+            b.line = read_->integer(0);
+        read_->reset();
+        if (!ok) {
+            damaged_ = damaged_ || rc == SQLITE_ROW || (rc & 0xFF) == SQLITE_CORRUPT;
+            return nullptr;
+        }
+        b.folded = searchtext::fold(b.text);
+        return &cache_.emplace(n, std::move(b)).first->second;
+    }
+    bool damaged() const { return damaged_; }
+
+private:
+    Statement *read_;
+    Inflater *inflater_;
+    qint64 file_;
+    int count_;
+    bool damaged_ = false;
+    std::map<int, Block> cache_;
+};
+
+// Where a term first starts in block n (a hit across the edge with the next
+// block included), -1 if nowhere, -2 if a block can't be read.
+qsizetype findIn(FileBlocks &blocks, int n, QStringView term)
+{
+    const FileBlocks::Block *b = blocks.at(n);
+    if (!b)
+        return -2;
+    const qsizetype at = searchtext::find(b->folded, term);
+    if (at >= 0 || term.size() < 2 || n + 1 >= blocks.count())
+        return at;
+    const FileBlocks::Block *next = blocks.at(n + 1);
+    if (!next)
+        return -2;
+    // The end of this block, one character before the first start that
+    // crosses the edge (for the word-start check), and the start of the next.
+    const qsizetype tail = qMin(b->folded.size(), term.size());
+    QString edge = b->folded.last(tail);
+    edge += QStringView(next->folded).first(qMin(next->folded.size(), term.size() - 1));
+    const qsizetype from = tail - term.size() + 1;
+    const qsizetype e = searchtext::find(edge, term, qMax<qsizetype>(0, from));
+    return e >= 0 && e < tail ? b->folded.size() - tail + e : -1;
+}
+
+// The line, snippet and marks of a hit in a file: each term is looked for
+// in the blocks the index gives for it (every block for a term without a
+// token), in order; false when one is in none of them.
+bool describe(FileBlocks &blocks, const QList<searchtext::Term> &terms, const QList<const QList<int> *> &candidates,
+              SearchIndex::Hit *hit)
+{
+    int firstBlock = -1;
+    qsizetype first = -1, firstLength = 0;
+    for (int i = 0; i < terms.size(); ++i) {
+        const QString &term = terms[i].text;
+        auto look = [&](int n) {
+            const qsizetype at = findIn(blocks, n, term);
+            if (at >= 0 && (firstBlock < 0 || n < firstBlock || (n == firstBlock && at < first))) {
+                firstBlock = n;
+                first = at;
+                firstLength = term.size();
+            }
+            return at;
+        };
+        qsizetype at = -1;
+        if (const QList<int> *list = candidates[i]) {
+            for (int n : *list)
+                if ((at = look(n)) != -1)
+                    break;
+        } else {
+            for (int n = 0; n < blocks.count(); ++n)
+                if ((at = look(n)) != -1)
+                    break;
+        }
+        if (at < 0)
+            return false;
+    }
+
+    // The hit's block, the one before when the line starts there, and those
+    // after until the end of the line or of the snippet.
+    const FileBlocks::Block *b = blocks.at(firstBlock);
+    int lo = firstBlock, hi = firstBlock;
+    if (lo > 0 && first <= kBefore && QStringView(b->folded).first(first).lastIndexOf(u'\n') < 0)
+        --lo;
+    QString text, folded;
+    qint64 lineBefore = 0;
+    for (int n = lo; n <= hi; ++n) {
+        const FileBlocks::Block *x = blocks.at(n);
+        if (!x)
+            return false;
+        if (n == lo)
+            lineBefore = x->line;
+        if (n == firstBlock)
+            first += text.size();
+        text += x->text;
+        folded += x->folded;
+        if (n == hi && hi + 1 < blocks.count() && folded.indexOf(u'\n', first) < 0
+            && folded.size() < first + firstLength + kWidth)
+            ++hi;
+    }
 
     const qsizetype lineStart = folded.lastIndexOf(u'\n', first) + 1;  // 0 when none
     qsizetype lineEnd = folded.indexOf(u'\n', first);
     if (lineEnd < 0)
         lineEnd = folded.size();
-    hit->line = 1 + int(QStringView(folded).first(lineStart).count(u'\n'));
+    hit->line = 1 + int(lineBefore + QStringView(folded).first(lineStart).count(u'\n'));
 
     qsizetype start = qMax(lineStart, first - kBefore);
     qsizetype end = qMin(lineEnd, qMax(start + kWidth, first + firstLength));
@@ -712,38 +859,67 @@ QList<SearchIndex::Hit> SearchIndex::search(const QString &query, const QStringL
     if (terms.isEmpty() || limit <= 0)
         return hits;
 
-    QByteArrayList matches;
-    bool exact = true;
-    for (const searchtext::Term &t : terms) {
-        if (!t.match.isEmpty())
-            matches += t.match;
-        exact = exact && t.exact;
+    // The blocks each term may be in, by file. A file is a candidate when
+    // every term with tokens has a block in it.
+    QList<QHash<qint64, QList<int>>> blocksOf(terms.size());
+    QSet<qint64> candidates;
+    bool filtered = false;
+    {
+        Statement match(d->db, "SELECT rowid FROM words WHERE words MATCH ?");
+        for (int i = 0; i < terms.size(); ++i) {
+            if (terms[i].match.isEmpty())
+                continue;
+            match.bind(1, terms[i].match);
+            int rc;
+            while ((rc = match.step()) == SQLITE_ROW) {
+                const qint64 id = match.integer(0);
+                blocksOf[i][id / kBlockIds] += int(id % kBlockIds);
+            }
+            d->note(rc);
+            match.reset();
+            QSet<qint64> files;
+            for (auto it = blocksOf[i].cbegin(); it != blocksOf[i].cend(); ++it)
+                if (!filtered || candidates.contains(it.key()))
+                    files.insert(it.key());
+            candidates = std::move(files);
+            filtered = true;
+            if (candidates.isEmpty())
+                return hits;
+        }
     }
+
     QList<QByteArray> params;
-    QByteArray sql = "SELECT path, size, mtime, text FROM files WHERE text IS NOT NULL";
+    QByteArray sql = "SELECT id, path, size, mtime, blocks FROM files WHERE blocks IS NOT NULL";
     const QByteArray inFolders = d->folderCondition(folders, &params);
     if (!inFolders.isEmpty())
         sql += " AND " + inFolders;
-    if (!matches.isEmpty()) {
-        sql += " AND id IN (SELECT rowid FROM words WHERE words MATCH ?)";
-        params += matches.join(" AND ");
-    }
     sql += " ORDER BY mtime DESC, path";
-    // Every file the index gives is a hit: no need to read past the last.
-    if (exact)
-        sql += " LIMIT " + QByteArray::number(limit);
 
     Statement s(d->db, sql.constData());
+    Statement read(d->db, "SELECT line, text FROM blocks WHERE id=?");
+    Inflater inflater;
     for (int i = 0; i < params.size(); ++i)
         s.bind(i + 1, params.at(i));
     int rc = SQLITE_DONE;
+    QList<const QList<int> *> lists(terms.size());
     while (hits.size() < limit && (rc = s.step()) == SQLITE_ROW) {
-        Hit hit;
-        if (!describe(sqlite3_column_blob(s.get(), 3), sqlite3_column_bytes(s.get(), 3), terms, &hit))
+        const qint64 file = s.integer(0);
+        if (filtered && !candidates.contains(file))
             continue;
-        hit.path = s.text(0);
-        hit.size = s.integer(1);
-        hit.modified = QDateTime::fromMSecsSinceEpoch(s.integer(2));
+        for (int i = 0; i < terms.size(); ++i) {
+            const auto it = blocksOf[i].constFind(file);
+            lists[i] = it == blocksOf[i].cend() ? nullptr : &*it;
+        }
+        FileBlocks blocks(&read, &inflater, file, int(s.integer(4)));
+        Hit hit;
+        const bool found = describe(blocks, terms, lists, &hit);
+        if (blocks.damaged())
+            d->damaged = true;
+        if (!found)
+            continue;
+        hit.path = s.text(1);
+        hit.size = s.integer(2);
+        hit.modified = QDateTime::fromMSecsSinceEpoch(s.integer(3));
         hits += hit;
     }
     if (hits.size() < limit)

@@ -59,6 +59,13 @@ enum class Run { None, Cjk, Word };
 
 Run runOf(char32_t c)
 {
+    // Most characters are ASCII or kanji: no lookup for those.
+    if (c < 0x80) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        return alnum ? Run::Word : Run::None;
+    }
+    if (c >= 0x4E00 && c <= 0x9FFF)
+        return Run::Cjk;
     if (isCjk(c))
         return Run::Cjk;
     return isWordChar(c) ? Run::Word : Run::None;
@@ -80,7 +87,14 @@ void buildMatch(Term *term)
     int runs = 0;
     bool exact = true;
     bool separators = false;
-    CodePoints points{term->text};
+    // A block's row holds the tokens that start up to kReach characters
+    // past its end: the start of a longer term is looked up, the rest read.
+    QStringView text = term->text;
+    if (text.size() > kReach) {
+        text = text.first(QChar::isHighSurrogate(text[kReach - 1].unicode()) ? kReach - 1 : kReach);
+        exact = false;
+    }
+    CodePoints points{text};
     Run run = Run::None;
     QString word;          // the current run of letters and digits
     char32_t previous = 0; // the previous character of a kanji and kana run
@@ -158,9 +172,62 @@ bool isWordChar(char32_t c)
     return (QChar::isLetterOrNumber(c) || QChar::isMark(c)) && !isCjk(c);
 }
 
+namespace {
+
+// Characters that are their own NFKC form whatever stands around them, and
+// that never join the character before: ASCII, and kana and kanji with no
+// decomposition and no combining class. Text cut before one of them
+// normalises piece by piece as it does whole.
+inline bool stable(char16_t c)
+{
+    if (c < 0x80)
+        return true;
+    if (c < 0x3000 || c >= 0xA000)
+        return false;
+    return QChar::combiningClass(char32_t(c)) == 0
+        && QChar::decompositionTag(char32_t(c)) == QChar::NoDecomposition;
+}
+
+} // namespace
+
 QString normalize(const QString &text)
 {
-    return text.normalized(QString::NormalizationForm_KC);
+    // Most of a scrap file's text is stable: only the pieces that are not
+    // (and the character before each) go through Qt's normalisation.
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && stable(s[i]))
+        ++i;
+    if (i == n)
+        return text;
+    QString out;
+    out.reserve(n);
+    qsizetype copied = 0;
+    while (i < n) {
+        if (stable(s[i])) {
+            ++i;
+            continue;
+        }
+        const char16_t c = s[i];
+        // Full-width ASCII and the ideographic space, common in Japanese
+        // text: one ASCII character each, unless a mark follows.
+        if ((c == 0x3000 || (c >= 0xFF01 && c <= 0xFF5E)) && (i + 1 == n || stable(s[i + 1]))) {
+            out.append(QStringView(s + copied, i - copied));
+            out.append(QChar(c == 0x3000 ? char16_t(u' ') : char16_t(c - 0xFEE0)));
+            copied = ++i;
+            continue;
+        }
+        const qsizetype start = qMax(copied, i - 1);
+        qsizetype end = i + 1;
+        while (end < n && !stable(s[end]))
+            ++end;
+        out.append(QStringView(s + copied, start - copied));
+        out.append(QStringView(s + start, end - start).toString().normalized(QString::NormalizationForm_KC));
+        copied = i = end;
+    }
+    out.append(QStringView(s + copied, n - copied));
+    return out;
 }
 
 QString fold(QStringView text)
@@ -192,53 +259,57 @@ QString fold(QStringView text)
     return out;
 }
 
-QByteArray indexTokens(QStringView folded)
+QByteArray indexTokens(QStringView folded, qsizetype begin, qsizetype end)
 {
-    QSet<quint64> pairs;
-    QSet<QString> words;
-    CodePoints points{folded};
-    Run run = Run::None;
-    char32_t previous = 0;
-    qsizetype wordStart = 0;
-    auto endRun = [&](qsizetype end) {
-        if (run == Run::Cjk)
-            pairs.insert(pairKey(previous, 0));
-        else if (run == Run::Word) {
-            qsizetype length = qMin(end - wordStart, kMaxWord);
-            if (length < end - wordStart && folded[wordStart + length - 1].isHighSurrogate())
-                --length;
-            words.insert(folded.sliced(wordStart, length).toString());
-        }
-    };
-    while (!points.atEnd()) {
+    std::vector<quint64> pairs;
+    std::vector<QStringView> words;
+    Run before = begin > 0 ? runOf(codePointBefore(folded, begin)) : Run::None;
+    CodePoints points{folded, begin};
+    while (points.i < end && !points.atEnd()) {
         const qsizetype at = points.i;
         int width;
         const char32_t c = points.next(&width);
         const Run kind = runOf(c);
-        if (kind != run) {
-            endRun(at);
-            run = kind;
-            wordStart = at;
-        } else if (kind == Run::Cjk) {
-            pairs.insert(pairKey(previous, c));
+        if (kind == Run::Cjk) {
+            // With the next character, or alone at the end of the run.
+            char32_t next = 0;
+            if (!points.atEnd()) {
+                CodePoints peek = points;
+                const char32_t d = peek.next(&width);
+                if (runOf(d) == Run::Cjk)
+                    next = d;
+            }
+            pairs.push_back(pairKey(c, next));
+        } else if (kind == Run::Word && before != Run::Word) {
+            CodePoints word{folded, points.i};
+            while (!word.atEnd() && word.i - at < kMaxWord) {
+                const qsizetype here = word.i;
+                if (runOf(word.next(&width)) != Run::Word) {
+                    word.i = here;
+                    break;
+                }
+            }
+            qsizetype length = qMin(word.i - at, kMaxWord);
+            if (length < word.i - at && folded[at + length - 1].isHighSurrogate())
+                --length;
+            words.push_back(folded.sliced(at, length));
         }
-        previous = c;
+        before = kind;
     }
-    endRun(folded.size());
 
-    std::vector<quint64> keys(pairs.begin(), pairs.end());
-    std::sort(keys.begin(), keys.end());
-    QStringList sortedWords(words.begin(), words.end());
-    sortedWords.sort();
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
     QString out;
-    out.reserve(qsizetype(keys.size()) * 5 + sortedWords.size() * 8);
-    for (quint64 key : keys) {
+    out.reserve(qsizetype(pairs.size()) * 3 + qsizetype(words.size()) * 8);
+    for (quint64 key : pairs) {
         appendCodePoint(&out, char32_t(key >> 21));
         if (const char32_t second = char32_t(key & 0x1FFFFF))
             appendCodePoint(&out, second);
         out += u' ';
     }
-    for (const QString &w : std::as_const(sortedWords)) {
+    for (QStringView w : words) {
         out += w;
         out += u' ';
     }

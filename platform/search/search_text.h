@@ -30,10 +30,17 @@ QString normalize(const QString &text);
 // Case folding that keeps every offset.
 QString fold(QStringView text);
 
-// The tokens of folded text, each once, separated by spaces, in a fixed
-// order: what the index is given for a file, and given again to take the
-// file out.
-QByteArray indexTokens(QStringView folded);
+// How far past the end of a block of text its tokens reach: a term that
+// starts in a block has the tokens of its first kReach characters in that
+// block's row of the index.
+constexpr qsizetype kReach = 256;
+
+// The tokens that start in folded[begin, end), each once, separated by
+// spaces, in a fixed order: what the index is given for a block of a file,
+// and given again to take it out. The text around the range counts: a
+// word that started before begin is none of them, one that starts before
+// end is whole.
+QByteArray indexTokens(QStringView folded, qsizetype begin, qsizetype end);
 
 // One word or phrase of a query.
 struct Term
