@@ -42,15 +42,19 @@ const char kSchema[] =
     "CREATE INDEX files_by_time ON files(mtime);"
     "CREATE TABLE blocks(id INTEGER PRIMARY KEY, line INTEGER NOT NULL, text BLOB NOT NULL);"
     "CREATE VIRTUAL TABLE words USING fts5(tokens, content='', detail=none, columnsize=0,"
-    " tokenize='ascii', prefix='1');";
+    " tokenize='ascii', prefix='1');"
+    // Tokens are kept in memory up to 16 MB before they are written out,
+    // and segments merged 8 at a time: a build writes and merges less.
+    "INSERT INTO words(words, rank) VALUES('hashsize', 16777216);"
+    "INSERT INTO words(words, rank) VALUES('automerge', 8);";
 
 // A file of the largest size read (256 MB) has fewer blocks than this.
 constexpr qint64 kBlockIds = qint64(1) << 20;
 
 // Parsed files are written in batches this big, so that the write lock is
 // held briefly and a cancelled update keeps what it read.
-constexpr int kBatchFiles = 64;
-constexpr qsizetype kBatchChars = 8 << 20;
+constexpr int kBatchFiles = 256;
+constexpr qsizetype kBatchChars = 16 << 20;
 
 bool indexable(const QString &name)
 {

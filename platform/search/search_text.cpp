@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace searchtext {
@@ -299,8 +300,17 @@ QByteArray indexTokens(QStringView folded, qsizetype begin, qsizetype end)
 
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    std::sort(words.begin(), words.end());
-    words.erase(std::unique(words.begin(), words.end()), words.end());
+    // Any fixed order does: by length, then by code unit, the cheapest.
+    std::sort(words.begin(), words.end(), [](QStringView a, QStringView b) {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        return memcmp(a.data(), b.data(), size_t(a.size()) * 2) < 0;
+    });
+    words.erase(std::unique(words.begin(), words.end(),
+                            [](QStringView a, QStringView b) {
+                                return a.size() == b.size() && memcmp(a.data(), b.data(), size_t(a.size()) * 2) == 0;
+                            }),
+                words.end());
     QString out;
     out.reserve(qsizetype(pairs.size()) * 3 + qsizetype(words.size()) * 8);
     for (quint64 key : pairs) {
