@@ -227,6 +227,17 @@ private Q_SLOTS:
         QTest::newRow("phrase checked past the first block")
             << QString(u"東京\n"_s.repeated(10000) + u"東京都"_s) << u"東京都"_s << 10001 << u"東京都"_s
             << QStringList{u"東京都"_s};
+        // Blocks end between words: a word at a block's edge is whole in one.
+        QTest::newRow("word at the edge of a block")
+            << QString(u"x "_s.repeated(4094) + u"marker word"_s) << u"marker"_s << 1
+            << QString(u"…"_s + u"x "_s.repeated(10) + u"marker word"_s) << QStringList{u"marker"_s};
+        QTest::newRow("words in blocks far apart")
+            << QString(u"alpha\n"_s + u"y\n"_s.repeated(20000) + u"omega"_s) << u"omega alpha"_s << 1 << u"alpha"_s
+            << QStringList{u"alpha"_s};
+        // Longer than what the index holds of a term that starts in a block.
+        QTest::newRow("term longer than the index looks, across blocks")
+            << QString(u"z\n"_s.repeated(4000) + u"東京"_s + u"あいう"_s.repeated(100)) << QString(u"東京"_s + u"あいう"_s.repeated(100))
+            << 4001 << QString(u"東京"_s + u"あいう"_s.repeated(100)) << QStringList{QString(u"東京"_s + u"あいう"_s.repeated(100))};
     }
 
     void snippets()
@@ -248,6 +259,31 @@ private Q_SLOTS:
         for (const auto &[start, length] : hits[0].marks)
             got += hits[0].snippet.mid(start, length);
         QCOMPARE(got, marked);
+    }
+
+    // Text is normalised piece by piece around what is already NFKC: the
+    // same as Qt's normalisation of the whole.
+    void normalize_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ASCII") << u"plain text, 123"_s;
+        QTest::newRow("kanji and kana") << u"今日は天気が良い。カタカナ"_s;
+        QTest::newRow("full width") << u"ＡＢＣ１２３！　（注）"_s;
+        QTest::newRow("full width before a mark") << u"Ａ\u0301と\u3000\u0308"_s;
+        QTest::newRow("half width with sound marks") << u"ｶﾞｷﾞｸﾞﾊﾟ"_s;
+        QTest::newRow("kana and a combining sound mark") << u"か\u3099は\u309A"_s;
+        QTest::newRow("Latin with marks") << u"cafe\u0301 déjà ﬁne"_s;
+        QTest::newRow("marks out of order") << u"a\u0323\u0302b\u0302\u0323"_s;
+        QTest::newRow("Hangul jamo") << u"\u1100\u1161\u11A8한글"_s;
+        QTest::newRow("squared and circled") << u"㍻①㈱"_s;
+        QTest::newRow("beyond 16 bits") << u"漢\U0001D400字\U0002F800"_s;
+        QTest::newRow("mark at the start") << u"\u0301abc"_s;
+    }
+
+    void normalize()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(searchtext::normalize(text), text.normalized(QString::NormalizationForm_KC));
     }
 
     void folders()
