@@ -1,11 +1,12 @@
 #include "file_browser_pane.h"
 
+#include "folder_tree_model.h"
+
 #include <QCollator>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QListView>
 #include <QScrollBar>
 #include <QSet>
@@ -136,7 +137,7 @@ FileBrowserPane::FileBrowserPane(QWidget *parent, FolderCheck canList)
       Drive1(new DriveList(parent, [this] { reloadDrives(); })),
       Dir1(new QTreeView(parent)),
       File1(new QListView(parent)),
-      dirModel_(new QFileSystemModel(this)),
+      dirModel_(new FolderTreeModel(this)),
       files_(new QStringListModel(this)),
       watch_(new QFileSystemWatcher(this)),
       relist_(new QTimer(this)),
@@ -150,19 +151,13 @@ FileBrowserPane::FileBrowserPane(QWidget *parent, FolderCheck canList)
 
     // Both lists read their folders in the background, so a slow or large
     // folder never holds up the window.
-    dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    dirModel_->setRootPath(QString());
-    dirModel_->sort(0);
     Dir1->setModel(dirModel_);
     Dir1->setHeaderHidden(true);
-    for (int column = 1; column < dirModel_->columnCount(); ++column)
-        Dir1->hideColumn(column);
     Dir1->setSelectionMode(QAbstractItemView::SingleSelection);
     // Rows above the folder arrive in the background and push it down,
     // and sorting them moves it again: keep it in view until the user
     // scrolls the list.
-    connect(dirModel_, &QFileSystemModel::directoryLoaded, this, &FileBrowserPane::keepFolderInView);
-    connect(dirModel_, &QFileSystemModel::layoutChanged, this, &FileBrowserPane::keepFolderInView);
+    connect(dirModel_, &FolderTreeModel::folderRead, this, &FileBrowserPane::keepFolderInView);
     connect(Dir1->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { inView_ = false; });
     Dir1->viewport()->installEventFilter(this);
     connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -207,6 +202,11 @@ void FileBrowserPane::selectCurrentFile()
     const QModelIndex index = files_->index(row, 0);
     if (row >= 0 && File1->currentIndex() != index)
         File1->setCurrentIndex(index);
+}
+
+QModelIndex FileBrowserPane::folderIndex(const QString &path) const
+{
+    return dirModel_->index(path);
 }
 
 QString FileBrowserPane::folderPath() const

@@ -11,7 +11,7 @@
 #include <functional>
 
 class QComboBox;
-class QFileSystemModel;
+class FolderTreeModel;
 class QFileSystemWatcher;
 class QStringListModel;
 class QTimer;
@@ -49,6 +49,8 @@ public:
     // The folder whose files the list holds now: the files are read, sorted
     // and filtered on a worker, and the list takes them whole.
     QString listedFolder() const { return listed_; }
+    // The folder list's row of a folder.
+    QModelIndex folderIndex(const QString &path) const;
 
     // The folders with the user's files: mounted volumes, less the file
     // systems of the kernel and of packages, with the root and the home
@@ -96,7 +98,7 @@ private:
     QComboBox *Drive1;
     QTreeView *Dir1;
     QListView *File1;
-    QFileSystemModel *dirModel_;
+    FolderTreeModel *dirModel_;
     QStringListModel *files_;
     QFileSystemWatcher *watch_;
     QTimer *relist_;      // reads the folder again once its changes pause

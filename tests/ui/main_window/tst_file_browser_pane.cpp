@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QListView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -108,7 +107,7 @@ private Q_SLOTS:
     }
 
     // A folder the user went into and back out of is still a folder: the
-    // model keeps it, but the file list never shows it as a file.
+    // file list never shows it as a file.
     void visitedSubfolderStaysOutOfTheFileList()
     {
         FileBrowserPane pane(&host_);
@@ -141,8 +140,7 @@ private Q_SLOTS:
         FileBrowserPane pane(&host_);
         QVERIFY(pane.setFolder(a_));
         QSignalSpy changed(&pane, &FileBrowserPane::folderChanged);
-        auto *model = static_cast<QFileSystemModel *>(pane.folderList()->model());
-        pane.folderList()->setCurrentIndex(model->index(b_));
+        pane.folderList()->setCurrentIndex(pane.folderIndex(b_));
         QCOMPARE(pane.folderPath(), b_);
         QCOMPARE(changed.count(), 1);
         waitLoaded(pane, b_);
@@ -156,15 +154,14 @@ private Q_SLOTS:
     {
         FileBrowserPane pane(&host_, [this](const QString &path) { return path != locked_; });
         QVERIFY(pane.setFolder(a_));
-        auto *model = static_cast<QFileSystemModel *>(pane.folderList()->model());
 
         QVERIFY(!pane.setFolder(locked_));
-        pane.folderList()->setCurrentIndex(model->index(locked_));
+        pane.folderList()->setCurrentIndex(pane.folderIndex(locked_));
         QCOMPARE(pane.folderPath(), a_);
-        QCOMPARE(model->filePath(pane.folderList()->currentIndex()), a_);
+        QCOMPARE(pane.folderList()->currentIndex(), pane.folderIndex(a_));
         QCOMPARE(pane.filePath(), a_);
 
-        pane.folderList()->setCurrentIndex(model->index(b_));
+        pane.folderList()->setCurrentIndex(pane.folderIndex(b_));
         QCOMPARE(pane.folderPath(), b_);
     }
 
