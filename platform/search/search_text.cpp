@@ -298,6 +298,25 @@ QByteArray indexTokens(QStringView folded, qsizetype begin, qsizetype end)
         before = kind;
     }
 
+    // A block of Japanese text gives thousands of pairs, most of them seen
+    // before: they are told apart by a small hash table before the sort.
+    if (pairs.size() > 64) {
+        size_t slots = 128;
+        while (slots < pairs.size() * 2)
+            slots *= 2;
+        std::vector<quint64> table(slots, 0);  // keys are never 0
+        size_t kept = 0;
+        for (quint64 key : pairs) {
+            size_t at = size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
+            while (table[at] && table[at] != key)
+                at = (at + 1) & (slots - 1);
+            if (!table[at]) {
+                table[at] = key;
+                pairs[kept++] = key;
+            }
+        }
+        pairs.resize(kept);
+    }
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     // Any fixed order does: by length, then by code unit, the cheapest.
