@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 namespace clippings {
 
@@ -24,23 +25,90 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace detail;
 
-void insertPlainText(QTextCursor &cursor, QString text)
+void insertPlainText(QTextCursor &cursor, QString text,
+                     const std::optional<QTextCharFormat> &format = std::nullopt)
 {
     text.replace(u"\r\n"_s, u"\n"_s);
     text.replace(u'\r', u'\n');
     text.remove(QChar(0));
-    cursor.insertText(text);
+    if (format)
+        cursor.insertText(text, *format);
+    else
+        cursor.insertText(text);
 }
 
-void insertScratch(QTextCursor &cursor, const QTextDocument &scratch)
+// What a paste puts at the cursor: the scratch document as it is, or only
+// what it is made of, dressed as the page at the caret.
+struct Target
 {
-    cursor.insertFragment(QTextDocumentFragment(&scratch));
+    QTextCursor &cursor;
+    PasteMode mode;
+    QTextCharFormat page;
+};
+
+void insertScratch(Target &to, QTextDocument &scratch)
+{
+    if (to.mode == PasteMode::StructureOnly)
+        keepStructureOnly(scratch, to.page);
+    to.cursor.insertFragment(QTextDocumentFragment(&scratch));
+}
+
+// The format typed text takes at the caret, without the link or picture
+// the caret may stand after.
+QTextCharFormat typingFormat(const QTextEdit *editor)
+{
+    QTextCharFormat format = editor->currentCharFormat();
+    format.setAnchor(false);
+    format.clearProperty(QTextFormat::AnchorHref);
+    format.clearProperty(QTextFormat::AnchorName);
+    format.clearProperty(QTextFormat::ImageName);
+    format.clearProperty(QTextFormat::ImageWidth);
+    format.clearProperty(QTextFormat::ImageHeight);
+    format.setObjectType(QTextFormat::NoObject);
+    return format;
+}
+
+// The text a clipping holds: the plain text on offer, else the text of its
+// richer forms.
+QString textOf(const QMimeData *source)
+{
+    if (const auto *own = dynamic_cast<const SelectionData *>(source))
+        return own->fragment().toPlainText();
+    if (auto text = plainText(source); text && !text->isEmpty())
+        return *text;
+    const QString html = htmlOf(source);
+    if (!html.trimmed().isEmpty())
+        return QTextDocumentFragment::fromHtml(html).toPlainText();
+    for (const QString &format : rtfFormats()) {
+        if (!source->hasFormat(format))
+            continue;
+        QTextDocument scratch;
+        const rtf::ReadResult read = rtf::read(source->data(format), &scratch);
+        if (read.status == rtf::ReadResult::Failed)
+            throw std::bad_alloc();
+        if (read.status != rtf::ReadResult::NotRtf)
+            return scratch.toPlainText();
+    }
+    QStringList links;
+    for (const QUrl &url : offeredUrls(source))
+        links << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    return links.join(u'\n');
 }
 
 // Inserts what source offers, the richest form first; false when it offers
 // nothing the editor can take.
-bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source)
+bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source, PasteMode mode)
 {
+    Target to{cursor, mode, typingFormat(editor)};
+    if (mode == PasteMode::TextOnly) {
+        QString text = textOf(source);
+        text.remove(QChar::ObjectReplacementCharacter);
+        if (text.isEmpty())
+            return false;
+        insertPlainText(cursor, text, to.page);
+        return true;
+    }
+
     // Copied or dragged inside this program: the selection as it was.
     if (const auto *own = dynamic_cast<const SelectionData *>(source)) {
         QTextDocument scratch;
@@ -48,7 +116,7 @@ bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source)
         resolvePictures(editor, scratch, [own](const QTextImageFormat &format) -> Resolved {
             return {own->pictureNamed(format.name()), {}};
         });
-        insertScratch(cursor, scratch);
+        insertScratch(to, scratch);
         return true;
     }
 
@@ -72,7 +140,7 @@ bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source)
         resolvePictures(editor, scratch, [&scratch](const QTextImageFormat &format) -> Resolved {
             return {ownPicture(scratch, format), {}};
         });
-        insertScratch(cursor, scratch);
+        insertScratch(to, scratch);
         return true;
     }
 
@@ -92,7 +160,7 @@ bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source)
             dropBackgrounds(scratch);
             resolvePictures(editor, scratch, htmlResolver(editor));
             if (!scratch.isEmpty()) {
-                insertScratch(cursor, scratch);
+                insertScratch(to, scratch);
                 return true;
             }
         }
@@ -144,7 +212,7 @@ bool canInsert(const QMimeData *source)
     return false;
 }
 
-bool insert(QTextEdit *editor, const QMimeData *source)
+bool insert(QTextEdit *editor, const QMimeData *source, PasteMode mode)
 {
     if (!source)
         return false;
@@ -154,7 +222,7 @@ bool insert(QTextEdit *editor, const QMimeData *source)
     cursor.beginEditBlock();
     bool inserted = false;
     try {
-        inserted = insertAt(editor, cursor, source);
+        inserted = insertAt(editor, cursor, source, mode);
     } catch (...) {
         // A clipping too big for the memory there is: whatever part of it
         // went in comes out again, and the paste has not happened.

@@ -3,6 +3,14 @@
 class QMimeData;
 class QTextEdit;
 
+// What of a clipping a paste keeps.
+enum class PasteMode {
+    AsIs,          // what it brings: formatting, pictures and links (Ctrl+V)
+    StructureOnly, // headings, paragraphs, lists, tables, links, bold and italic,
+                   // pictures; not its fonts, sizes, colours, widths or layout
+    TextOnly,      // its text, in the format typed at the caret
+};
+
 // What other programs hand the editor by drag and drop or the clipboard, and
 // what the editor hands back. Pictures are kept the way documents keep them
 // (original JPEG bytes, anything else as PNG); web pages keep their text
@@ -16,7 +24,7 @@ bool canInsert(const QMimeData *source);
 // False when nothing was inserted: the source offered nothing the editor
 // takes, or reading it failed (it needs more memory than there is), in
 // which case the editor's content is as it was. Never throws.
-bool insert(QTextEdit *editor, const QMimeData *source);
+bool insert(QTextEdit *editor, const QMimeData *source, PasteMode mode = PasteMode::AsIs);
 
 // The editor's selection for the clipboard or a drag: HTML with its pictures
 // inside, RTF and plain text for other programs, and the pictures' original

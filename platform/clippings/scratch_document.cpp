@@ -2,6 +2,7 @@
 
 #include "links.h"
 
+#include <QFont>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -164,6 +165,105 @@ void dropBackgrounds(QTextDocument &scratch)
                     }
                 }
             }
+        }
+    }
+}
+
+void keepStructureOnly(QTextDocument &scratch, const QTextCharFormat &page)
+{
+    // The steps a web page's headings take up from the text's size, by level.
+    static const int headingSteps[6] = {3, 2, 1, 0, -1, -2};
+    const QList<int> kept = {QTextFormat::FontItalic, QTextFormat::FontUnderline,
+                             QTextFormat::TextUnderlineStyle, QTextFormat::FontStrikeOut,
+                             QTextFormat::TextVerticalAlignment, QTextFormat::ObjectType,
+                             QTextFormat::ImageName, QTextFormat::ImageWidth, QTextFormat::ImageHeight,
+                             QTextFormat::ImageQuality, QTextFormat::ImageTitle, QTextFormat::ImageAltText};
+
+    struct Change { int from, to; QTextCharFormat format; };
+    QList<Change> chars;
+    QList<QPair<int, QTextBlockFormat>> blocks;
+    for (QTextBlock block = scratch.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat blockFormat;
+        if (block.textList())
+            blockFormat.setObjectIndex(block.blockFormat().objectIndex());
+        const int level = block.blockFormat().headingLevel();
+        if (level > 0)
+            blockFormat.setHeadingLevel(level);
+        blocks.append({block.position(), blockFormat});
+
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat source = fragment.charFormat();
+            QTextCharFormat format;
+            for (int property : kept) {
+                if (source.hasProperty(property))
+                    format.setProperty(property, source.property(property));
+            }
+            if (source.fontWeight() >= QFont::DemiBold)
+                format.setFontWeight(QFont::Bold);
+            const QVariant families = page.property(QTextFormat::FontFamilies);
+            if (families.isValid())
+                format.setProperty(QTextFormat::FontFamilies, families);
+            if (level > 0 && level <= 6) {
+                format.setFontWeight(QFont::Bold);
+                format.setProperty(QTextFormat::FontSizeAdjustment, headingSteps[level - 1]);
+            } else if (page.fontPointSize() > 0) {
+                format.setFontPointSize(page.fontPointSize());
+            }
+            if (source.isAnchor() && !source.anchorHref().isEmpty() && source.isImageFormat()) {
+                format.setAnchor(true);
+                format.setAnchorHref(source.anchorHref());
+            } else if (source.isAnchor() && !source.anchorHref().isEmpty()) {
+                format = linkFormat(format, QUrl(source.anchorHref()));
+            } else if (source.isAnchor() && !source.anchorNames().isEmpty()) {
+                format.setAnchor(true);
+                format.setAnchorNames(source.anchorNames());
+            }
+            chars.append({fragment.position(), fragment.position() + fragment.length(), format});
+        }
+    }
+    QTextCursor cursor(&scratch);
+    for (const auto &[position, format] : blocks) {
+        cursor.setPosition(position);
+        cursor.setBlockFormat(format);
+        cursor.setBlockCharFormat(QTextCharFormat());
+    }
+    for (const Change &change : chars) {
+        cursor.setPosition(change.from);
+        cursor.setPosition(change.to, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(change.format);
+    }
+
+    // Tables keep their rows, columns, joined cells, header rows and whether
+    // they have lines; their widths, placing and colours go.
+    QList<QTextFrame *> frames = scratch.rootFrame()->childFrames();
+    while (!frames.isEmpty()) {
+        QTextFrame *frame = frames.takeFirst();
+        frames.append(frame->childFrames());
+        if (auto *table = qobject_cast<QTextTable *>(frame)) {
+            const QTextTableFormat source = table->format();
+            QTextTableFormat format;
+            format.setColumns(table->columns());
+            format.setHeaderRowCount(source.headerRowCount());
+            format.setBorder(source.border() > 0 ? 1 : 0);
+            format.setBorderStyle(source.border() > 0 ? QTextFrameFormat::BorderStyle_Solid
+                                                      : QTextFrameFormat::BorderStyle_None);
+            format.setCellPadding(2);
+            format.setCellSpacing(0);
+            table->setFormat(format);
+            for (int r = 0; r < table->rows(); ++r) {
+                for (int c = 0; c < table->columns(); ++c) {
+                    QTextTableCell cell = table->cellAt(r, c);
+                    if (cell.row() != r || cell.column() != c)
+                        continue;
+                    QTextTableCellFormat cellFormat;
+                    cellFormat.setTableCellRowSpan(cell.rowSpan());
+                    cellFormat.setTableCellColumnSpan(cell.columnSpan());
+                    cell.setFormat(cellFormat);
+                }
+            }
+        } else {
+            frame->setFrameFormat(QTextFrameFormat());
         }
     }
 }

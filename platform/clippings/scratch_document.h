@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QTextCharFormat;
 class QTextDocument;
 class QTextEdit;
 
@@ -48,6 +49,14 @@ Resolver htmlResolver(QTextEdit *editor);
 // A web page's backgrounds stay with the page. Text the page drew light on a
 // dark background gets the document's own colour, or it would vanish.
 void dropBackgrounds(QTextDocument &scratch);
+
+// Keeps of the scratch document what it is made of (headings, paragraphs,
+// lists, tables, links, bold, italic, underline, pictures) and drops how its
+// source dressed it: fonts, sizes, colours, backgrounds, widths, margins,
+// alignment. Text takes the page's font family and size at the caret;
+// headings stand out by weight and a step in size, as in a web page
+// without its style.
+void keepStructureOnly(QTextDocument &scratch, const QTextCharFormat &page);
 
 // No text but white space, pictures aside.
 bool blank(const QTextDocument &doc);

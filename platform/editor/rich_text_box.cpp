@@ -3,17 +3,24 @@
 #include "clippings.h"
 #include "document_loader.h"
 #include "file_system.h"
+#include "paste_special_dialog.h"
 #include "rtf/rtf.h"
 #include "twips.h"
 #include "version_store.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -22,8 +29,15 @@
 #include <QTextDocument>
 
 RichTextBox::RichTextBox(FileSystem &files, QWidget *parent)
-    : QTextEdit(parent), files_(files)
+    : QTextEdit(parent), files_(files), pasteSpecialAction_(new QAction(this))
 {
+    pasteSpecialAction_->setObjectName(QStringLiteral("paste_special"));
+    pasteSpecialAction_->setText(QStringLiteral("形式を選択して貼り付け(&S)..."));
+    connect(pasteSpecialAction_, &QAction::triggered, this, &RichTextBox::pasteSpecial);
+    auto updatePasteSpecial = [this] { pasteSpecialAction_->setEnabled(!isReadOnly() && canPaste()); };
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, updatePasteSpecial);
+    updatePasteSpecial();
+
     setAcceptRichText(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichTextBox::selChange);
@@ -231,6 +245,12 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Ctrl+Shift+V pastes the text alone.
+    if (event->key() == Qt::Key_V && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        paste(PasteMode::TextOnly);
+        event->accept();
+        return;
+    }
     // Ctrl+Y redoes, as the help says, beside the desktop's Ctrl+Shift+Z.
     if (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier && !isReadOnly()) {
         redo();
@@ -331,6 +351,49 @@ void RichTextBox::insertFromMimeData(const QMimeData *source)
     if (building_)
         return;
     clippings::insert(this, source);
+}
+
+void RichTextBox::paste(PasteMode mode)
+{
+    if (mode == PasteMode::AsIs) {
+        paste();
+        return;
+    }
+    if (isReadOnly() || building_)
+        return;
+    if (clippings::insert(this, QGuiApplication::clipboard()->mimeData(), mode))
+        ensureCursorVisible();
+}
+
+void RichTextBox::pasteSpecial()
+{
+    if (isReadOnly() || !canPaste())
+        return;
+    PasteSpecialDialog dialog(this);
+    dialog.setMode(lastPasteMode_);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    lastPasteMode_ = dialog.mode();
+    paste(lastPasteMode_);
+}
+
+void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    // In the document's coordinates, for the link under the pointer.
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    QMenu *menu = createStandardContextMenu(event->pos() + scrolled);
+    pasteSpecialAction_->setEnabled(!isReadOnly() && canPaste());
+    // Right after 貼り付け, where the user looks for it.
+    QAction *after = nullptr;
+    const QList<QAction *> actions = menu->actions();
+    for (int i = 0; i + 1 < actions.size(); ++i) {
+        if (actions.at(i)->objectName() == QLatin1String("edit-paste"))
+            after = actions.at(i + 1);
+    }
+    if (!isReadOnly())
+        menu->insertAction(after, pasteSpecialAction_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 QMimeData *RichTextBox::createMimeDataFromSelection() const

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "clippings.h"
 #include "editor.h"
 
 #include <QTextCursor>
 #include <QTextEdit>
 
 class FileSystem;
+class QAction;
 class VersionStore;
 
 // The document editor: a QTextEdit that reads and writes RTF files through
@@ -44,6 +46,16 @@ public:
     // own for the documents opened or started later.
     void setDocumentFont(const QFont &font);
 
+    // Ctrl+V's paste stays paste().
+    using QTextEdit::paste;
+    // Pastes the clipboard keeping what mode says, as one step for undo.
+    void paste(PasteMode mode);
+    // 形式を選択して貼り付け: asks which mode, then pastes.
+    void pasteSpecial();
+    // 形式を選択して貼り付け... for a menu: enabled while there is something
+    // to paste, and shown in the page's context menu too.
+    QAction *pasteSpecialAction() const { return pasteSpecialAction_; }
+
 Q_SIGNALS:
     // The caret or the selection moved, or the text changed.
     void selChange();
@@ -58,6 +70,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
     QMimeData *createMimeDataFromSelection() const override;
@@ -66,6 +79,8 @@ private:
     void adopt(QTextDocument *doc);
 
     FileSystem &files_;
+    QAction *pasteSpecialAction_;
+    PasteMode lastPasteMode_ = PasteMode::StructureOnly;
     VersionStore *versions_ = nullptr;
     bool saving_ = false;
     bool building_ = false;
