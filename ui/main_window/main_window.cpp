@@ -386,6 +386,15 @@ void MainWindow::createMenus()
     connect(newPage, &QAction::triggered, this, [this] { run(&FileCommands::newDocument); });
     addAction(newPage);
 
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("編集"));
+    edit->setObjectName(QStringLiteral("mnu_edit"));
+    add(edit, "mnu_paste_special", QStringLiteral("形式を選択して貼り付け..."), [this] { RichTextBox1->pasteSpecial(); });
+    auto *textOnly = add(edit, "mnu_paste_text", QStringLiteral("テキストのみ貼り付け"),
+                         [this] { RichTextBox1->paste(PasteMode::TextOnly); });
+    // Ctrl+Shift+V is the page's own key; the menu shows it.
+    textOnly->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    textOnly->setShortcutContext(Qt::WidgetShortcut);
+
     QMenu *find = menuBar()->addMenu(QStringLiteral("検索"));
     find->setObjectName(QStringLiteral("mnu_find_menu"));
     add(find, "mnu_find", QStringLiteral("ページ内を検索..."), [this] { showFind(false); })

@@ -105,16 +105,17 @@ private Q_SLOTS:
     {
         FakedMainWindow form;
         const QList<QAction *> menus = form->menuBar()->actions();
-        // The design's two menus, and find added between them.
-        QCOMPARE(menus.size(), 3);
+        // The design's two menus, and edit and find added between them.
+        QCOMPARE(menus.size(), 4);
         QCOMPARE(menus[0]->text(), QStringLiteral("メニュー"));
         QCOMPARE(menus[0]->menu()->objectName(), QStringLiteral("mnu"));
-        QCOMPARE(menus[1]->text(), QStringLiteral("検索"));
-        QCOMPARE(menus[2]->text(), QStringLiteral("ヘルプ"));
-        QCOMPARE(menus[2]->menu()->objectName(), QStringLiteral("mnu_help"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("編集"));
+        QCOMPARE(menus[2]->text(), QStringLiteral("検索"));
+        QCOMPARE(menus[3]->text(), QStringLiteral("ヘルプ"));
+        QCOMPARE(menus[3]->menu()->objectName(), QStringLiteral("mnu_help"));
 
         QStringList items;
-        for (QMenu *menu : {menus[0]->menu(), menus[1]->menu(), menus[2]->menu()}) {
+        for (QMenu *menu : {menus[0]->menu(), menus[1]->menu(), menus[2]->menu(), menus[3]->menu()}) {
             for (QAction *a : menu->actions()) {
                 items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + QLatin1Char('=') + a->objectName()
                         + (a->shortcut().isEmpty() ? QString() : QLatin1Char(' ') + a->shortcut().toString());
@@ -132,6 +133,8 @@ private Q_SLOTS:
             QStringLiteral("以前の版...=mnu_versions"),
             QStringLiteral("印刷...=mnu_print Ctrl+P"), QStringLiteral("エクスポート="),
             QStringLiteral("-=sepa2"), QStringLiteral("終了=mnu_end Ctrl+Q"),
+            QStringLiteral("形式を選択して貼り付け...=mnu_paste_special"),
+            QStringLiteral("テキストのみ貼り付け=mnu_paste_text Ctrl+Shift+V"),
             QStringLiteral("ページ内を検索...=mnu_find Ctrl+F"), QStringLiteral("次を検索=mnu_find_next F3"),
             QStringLiteral("前を検索=mnu_find_previous Shift+F3"), QStringLiteral("置換...=mnu_replace Ctrl+H"),
             QStringLiteral("-=sepa_find"), QStringLiteral("ファイルを横断して検索...=mnu_search Ctrl+Shift+F"),
