@@ -7,7 +7,10 @@
 #include "scratch_document.h"
 #include "selection_mime_data.h"
 
+#include <QColor>
+#include <QDateTime>
 #include <QMimeData>
+#include <QSettings>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -95,6 +98,33 @@ QString textOf(const QMimeData *source)
     return links.join(u'\n');
 }
 
+// Under a web clipping, where it came from: 出典: the page's title (or
+// address) as a link, and when it was clipped, small and grey, as text of
+// the page like any other. What is typed next has the page's format again.
+void insertSourceLine(Target &to, const WebSource &from)
+{
+    QTextCharFormat line = to.page;
+    line.setFontPointSize(qMax(6.0, (to.page.fontPointSize() > 0 ? to.page.fontPointSize() : 11.0) * 0.75));
+    line.setForeground(QColor(0x80, 0x80, 0x80));
+    line.setAnchor(false);
+    line.setAnchorHref(QString());
+    line.setFontUnderline(false);
+    to.cursor.insertBlock(QTextBlockFormat(), line);
+    to.cursor.insertText(u"出典: "_s, line);
+    QTextCharFormat link = line;
+    link.setAnchor(true);
+    link.setAnchorHref(from.url.toString(QUrl::FullyEncoded));
+    link.setFontUnderline(true);
+    to.cursor.insertText(from.title.isEmpty() ? from.url.toDisplayString() : from.title, link);
+    to.cursor.insertText(u" (%1)"_s.arg(QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm"_s)), line);
+    to.cursor.setCharFormat(to.page);
+}
+
+bool sourceLinesWanted()
+{
+    return QSettings().value(u"clippings/sourceLine"_s, true).toBool();
+}
+
 // Inserts what source offers, the richest form first; false when it offers
 // nothing the editor can take.
 bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source, PasteMode mode)
@@ -161,6 +191,8 @@ bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source, P
             resolvePictures(editor, scratch, htmlResolver(editor));
             if (!scratch.isEmpty()) {
                 insertScratch(to, scratch);
+                if (const auto from = webSourceOf(source); from && sourceLinesWanted())
+                    insertSourceLine(to, *from);
                 return true;
             }
         }

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QMimeData>
+#include <QRegularExpression>
 
 namespace clippings::detail {
 
@@ -45,6 +46,56 @@ const QStringList &rtfFormats()
     static const QStringList formats = {u"text/rtf"_s, u"application/rtf"_s, u"text/richtext"_s,
                                         u"application/x-rtf"_s};
     return formats;
+}
+
+namespace {
+
+// Browsers hand their own address types over as UTF-16 (or, some, UTF-8).
+QString browserText(const QByteArray &bytes)
+{
+    if (bytes.size() >= 2 && bytes.size() % 2 == 0 && (bytes[1] == 0 || bytes.startsWith("\xff\xfe")))
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2)
+            .remove(QChar::ByteOrderMark);
+    return QString::fromUtf8(bytes);
+}
+
+std::optional<QUrl> webAddress(const QString &text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s) || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+std::optional<WebSource> webSourceOf(const QMimeData *source)
+{
+    if (!source->hasFormat(u"text/html"_s))
+        return std::nullopt;
+    // "address\ntitle"
+    if (source->hasFormat(u"text/x-moz-url"_s)) {
+        const QStringList lines = browserText(source->data(u"text/x-moz-url"_s)).split(u'\n');
+        if (auto url = webAddress(lines.value(0)))
+            return WebSource{*url, lines.value(1).trimmed()};
+    }
+    if (source->hasFormat(u"text/x-moz-url-priv"_s)) {
+        if (auto url = webAddress(browserText(source->data(u"text/x-moz-url-priv"_s)).section(u'\n', 0, 0)))
+            return WebSource{*url, {}};
+    }
+    const QString raw = QString::fromUtf8(source->data(u"text/html"_s).left(4096));
+    static const QRegularExpression header(u"^SourceURL:(\\S+)"_s, QRegularExpression::MultilineOption);
+    const qsizetype tag = raw.indexOf(u'<');
+    if (const auto found = header.match(tag < 0 ? raw : raw.left(tag)); found.hasMatch())
+        if (auto url = webAddress(found.captured(1)))
+            return WebSource{*url, {}};
+    static const QRegularExpression base(
+        uR"(<(?:base\s[^>]*href|link\s[^>]*rel=["']?canonical["']?[^>]*href)=["']([^"'>\s]+))"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto found = base.match(htmlOf(source)); found.hasMatch())
+        if (auto url = webAddress(found.captured(1)))
+            return WebSource{*url, {}};
+    return std::nullopt;
 }
 
 QString htmlOf(const QMimeData *source)

@@ -25,6 +25,18 @@ QString htmlOf(const QMimeData *source);
 std::optional<Picture> offeredImage(const QMimeData *source);
 bool hasImageData(const QMimeData *source);
 
+// Where a web clipping came from: the page's address (http or https only)
+// and its title when the browser gave one.
+struct WebSource
+{
+    QUrl url;
+    QString title;
+};
+// Read from what browsers put beside the HTML (their private address
+// types, the clipboard header's SourceURL line), else from the fragment's
+// <base> or canonical link.
+std::optional<WebSource> webSourceOf(const QMimeData *source);
+
 // The files and addresses on offer.
 QList<QUrl> offeredUrls(const QMimeData *source);
 

@@ -11,6 +11,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -364,6 +366,77 @@ private Q_SLOTS:
                     || byText.value(u"light"_s).foreground().color().lightnessF() < 0.9);
             QVERIFY(doc->toPlainText().contains(u"cell"_s));
         }
+    }
+
+    // A web clipping that carries its page's address gets a small grey line
+    // under it with the title (or the address) as a link and the time; one
+    // without an address, or with one that is not a web page's, gets none.
+    void webClippingsSayWhereTheyCameFrom_data()
+    {
+        QTest::addColumn<Formats>("formats");
+        QTest::addColumn<bool>("wanted");
+        QTest::addColumn<QString>("shown");  // empty: no source line
+        QTest::addColumn<QString>("href");
+        const QByteArray page = "<p>記事の本文</p>";
+        auto utf16 = [](const QString &text) {
+            return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        };
+        QTest::newRow("address and title") << Formats{{u"text/html"_s, page},
+            {u"text/x-moz-url"_s, utf16(u"https://news.example.jp/a/1\n今日のニュース"_s)}}
+            << true << u"今日のニュース"_s << u"https://news.example.jp/a/1"_s;
+        QTest::newRow("address only") << Formats{{u"text/html"_s, page},
+            {u"text/x-moz-url-priv"_s, utf16(u"https://blog.example.com/post?id=7"_s)}}
+            << true << u"https://blog.example.com/post?id=7"_s << u"https://blog.example.com/post?id=7"_s;
+        QTest::newRow("clipboard header") << Formats{{u"text/html"_s,
+            "Version:0.9\r\nStartHTML:0000000105\r\nSourceURL:https://example.org/x\r\n" + page}}
+            << true << u"https://example.org/x"_s << u"https://example.org/x"_s;
+        QTest::newRow("canonical link in the fragment") << Formats{{u"text/html"_s,
+            "<html><head><link rel=\"canonical\" href=\"https://example.net/c\"></head><body>" + page
+                + "</body></html>"}}
+            << true << u"https://example.net/c"_s << u"https://example.net/c"_s;
+        QTest::newRow("no address") << Formats{{u"text/html"_s, page}} << true << QString() << QString();
+        QTest::newRow("a local file is no page") << Formats{{u"text/html"_s, page},
+            {u"text/x-moz-url"_s, utf16(u"file:///etc/passwd\nx"_s)}} << true << QString() << QString();
+        QTest::newRow("turned off") << Formats{{u"text/html"_s, page},
+            {u"text/x-moz-url"_s, utf16(u"https://news.example.jp/a/1\n今日のニュース"_s)}}
+            << false << QString() << QString();
+    }
+
+    void webClippingsSayWhereTheyCameFrom()
+    {
+        QFETCH(Formats, formats);
+        QFETCH(bool, wanted);
+        QFETCH(QString, shown);
+        QFETCH(QString, href);
+        QSettings().setValue(u"clippings/sourceLine"_s, wanted);
+        RichTextBox editor(files_);
+        deliver(editor, formats, u"paste"_s);
+        QSettings().remove(u"clippings/sourceLine"_s);
+        QTextDocument *doc = editor.document();
+        QVERIFY2(doc->toPlainText().contains(u"記事の本文"_s), qPrintable(doc->toPlainText()));
+        const QTextBlock last = doc->lastBlock();
+        if (shown.isEmpty()) {
+            QVERIFY2(!doc->toPlainText().contains(u"出典"_s), qPrintable(doc->toPlainText()));
+            return;
+        }
+        static const QRegularExpression line(u"^出典: (.+) \\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)$"_s);
+        const QRegularExpressionMatch match = line.match(last.text());
+        QVERIFY2(match.hasMatch(), qPrintable(last.text()));
+        QCOMPARE(match.captured(1), shown);
+        QString linked;
+        for (auto it = last.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            QVERIFY2(format.foreground().color().lightness() > 64 && format.foreground().color().saturation() == 0,
+                     "the line is not grey");
+            if (format.isAnchor()) {
+                QCOMPARE(format.anchorHref(), href);
+                linked += it.fragment().text();
+            }
+        }
+        QCOMPARE(linked, shown);
+        // What is typed next is the page's, not the line's.
+        QVERIFY(!editor.textCursor().charFormat().isAnchor());
+        QVERIFY(editor.textCursor().charFormat().foreground().color() != QColor(0x80, 0x80, 0x80));
     }
 
     void picturesFitTheEditor_data()
