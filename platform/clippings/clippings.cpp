@@ -71,6 +71,24 @@ QTextCharFormat typingFormat(const QTextEdit *editor)
     return format;
 }
 
+// An office program's RTF on offer, read by the same reader as the files
+// into scratch: false when there is none (or none the reader takes). A
+// read that runs out of memory fails the paste as a whole.
+bool readOfferedRtf(const QMimeData *source, QTextDocument &scratch)
+{
+    for (const QString &format : rtfFormats()) {
+        if (!source->hasFormat(format))
+            continue;
+        scratch.clear();
+        const rtf::ReadResult read = rtf::read(source->data(format), &scratch);
+        if (read.status == rtf::ReadResult::Failed)
+            throw std::bad_alloc();
+        if (read.status != rtf::ReadResult::NotRtf && !scratch.isEmpty())
+            return true;
+    }
+    return false;
+}
+
 // The text a clipping holds: the plain text on offer, else the text of its
 // richer forms.
 QString textOf(const QMimeData *source)
@@ -82,16 +100,8 @@ QString textOf(const QMimeData *source)
     const QString html = htmlOf(source);
     if (!html.trimmed().isEmpty())
         return QTextDocumentFragment::fromHtml(html).toPlainText();
-    for (const QString &format : rtfFormats()) {
-        if (!source->hasFormat(format))
-            continue;
-        QTextDocument scratch;
-        const rtf::ReadResult read = rtf::read(source->data(format), &scratch);
-        if (read.status == rtf::ReadResult::Failed)
-            throw std::bad_alloc();
-        if (read.status != rtf::ReadResult::NotRtf)
-            return scratch.toPlainText();
-    }
+    if (QTextDocument scratch; readOfferedRtf(source, scratch))
+        return scratch.toPlainText();
     QStringList links;
     for (const QUrl &url : offeredUrls(source))
         links << (url.isLocalFile() ? url.toLocalFile() : url.toString());
@@ -150,16 +160,8 @@ bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source, P
         return true;
     }
 
-    // An office program's RTF, read by the same reader as the files.
-    for (const QString &format : rtfFormats()) {
-        if (!source->hasFormat(format))
-            continue;
-        QTextDocument scratch;
-        const rtf::ReadResult read = rtf::read(source->data(format), &scratch);
-        if (read.status == rtf::ReadResult::Failed)
-            throw std::bad_alloc();  // the paste fails as a whole
-        if (read.status == rtf::ReadResult::NotRtf || scratch.isEmpty())
-            continue;
+    // An office program's RTF.
+    if (QTextDocument scratch; readOfferedRtf(source, scratch)) {
         // Office programs end even a few copied words with a paragraph mark;
         // pasted into a line, they should stay in it.
         if (scratch.blockCount() > 1 && scratch.lastBlock().length() <= 1) {

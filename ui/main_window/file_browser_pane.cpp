@@ -1,8 +1,8 @@
 #include "file_browser_pane.h"
 
 #include "folder_tree_model.h"
+#include "name_order.h"
 
-#include <QCollator>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -82,13 +82,7 @@ QStringList listFolder(const QString &folder)
         if (dot > 0 && suffixes.contains(name.mid(dot + 1).toLower()))
             names.append(name);
     }
-    // Compared one pair at a time: sort keys would not follow the case
-    // setting in every locale.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    std::sort(names.begin(), names.end(),
-              [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    sortNames(names);
     return names;
 }
 

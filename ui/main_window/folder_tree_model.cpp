@@ -1,6 +1,7 @@
 #include "folder_tree_model.h"
 
-#include <QCollator>
+#include "name_order.h"
+
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFutureWatcher>
@@ -25,22 +26,13 @@ namespace {
 QStringList subfolders(const QString &path)
 {
     QStringList names = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    std::sort(names.begin(), names.end(),
-              [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    sortNames(names);
     return names;
 }
 
 bool comesBefore(const QString &a, const QString &b)
 {
-    static thread_local QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(true);
-        return c;
-    }();
+    static thread_local const QCollator collator = nameCollator();
     return collator.compare(a, b) < 0;
 }
 
