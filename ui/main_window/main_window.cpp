@@ -98,6 +98,7 @@ int px(int twips)
 }
 
 const QString pane_width_key = QStringLiteral("sidePaneWidth");
+const QString wrap_key = QStringLiteral("wrapAtWindowEdge");
 
 // The edge between the side pane and the page: dragged, it moves to where
 // the mouse is, and the window lays itself out around it.
@@ -409,6 +410,15 @@ void MainWindow::createMenus()
     add(find, "mnu_search", QStringLiteral("ファイルを横断して検索..."), [this] { showSearch(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
 
+    QMenu *view = menuBar()->addMenu(QStringLiteral("表示"));
+    view->setObjectName(QStringLiteral("mnu_view"));
+    wrapAction_ = add(view, "mnu_wrap", QStringLiteral("右端で折り返す"), [this](bool on) {
+        QSettings().setValue(wrap_key, on);
+        layoutControls();
+    });
+    wrapAction_->setCheckable(true);
+    wrapAction_->setChecked(QSettings().value(wrap_key, false).toBool());
+
     QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ"));
     help->setObjectName(QStringLiteral("mnu_help"));
     add(help, "mnu_manual", QStringLiteral("説明書"), [this] { showManual(); });
@@ -641,8 +651,12 @@ void MainWindow::layoutControls()
     // The edge to drag lies over the pane's border and the page's.
     paneEdge_->setGeometry(left - 3, top, 6, qMax(0, h - top));
     paneEdge_->raise();
-    // Lines wrap far beyond the visible edge: the editor scrolls sideways.
-    RichTextBox1->setRightMargin(pixelsToTwips(RichTextBox1->width()) + right_margin_beyond);
+    // Lines wrap far beyond the visible edge and the editor scrolls
+    // sideways, as designed; or, when the user asks, at the window's edge.
+    if (wrapAction_ && wrapAction_->isChecked())
+        RichTextBox1->setLineWrapMode(QTextEdit::WidgetWidth);
+    else
+        RichTextBox1->setRightMargin(pixelsToTwips(RichTextBox1->width()) + right_margin_beyond);
 }
 
 void MainWindow::showFind(bool replace, const QString &query)

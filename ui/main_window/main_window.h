@@ -207,6 +207,7 @@ private:
     QHash<QObject *, QString> hints_;
     QFrame *reloadBar_ = nullptr;
     QWidget *paneEdge_ = nullptr;
+    QAction *wrapAction_ = nullptr;  // 表示 → 右端で折り返す
     FindBar *findBar_ = nullptr;
     QDockWidget *searchDock_ = nullptr;
     SearchPane *searchPane_ = nullptr;

@@ -181,6 +181,33 @@ private Q_SLOTS:
         QCOMPARE(next->browser()->folderPath(), folder);
     }
 
+    // The page never wraps unless the user asks 表示 → 右端で折り返す; the
+    // choice comes back with the next window.
+    void wrapAtTheWindowEdgeOnRequest()
+    {
+        const QString line = QString(400, QChar(u'あ'));
+        for (const bool wrap : {true, false}) {
+            {
+                FakedMainWindow form;
+                showActive(form);
+                QAction *action = form->findChild<QAction *>(QStringLiteral("mnu_wrap"));
+                QVERIFY(action);
+                QCOMPARE(action->isChecked(), !wrap);  // as the previous round left it
+                if (action->isChecked() != wrap)
+                    action->trigger();
+            }
+            FakedMainWindow next;
+            showActive(next);
+            next->editor()->setPlainText(line);
+            const int pageWidth = next->editor()->viewport()->width();
+            const qreal textWidth = next->editor()->document()->size().width();
+            QCOMPARE(next->editor()->lineWrapMode(),
+                     wrap ? QTextEdit::WidgetWidth : QTextEdit::FixedPixelWidth);
+            QVERIFY2(wrap ? textWidth <= pageWidth : textWidth > pageWidth * 2,
+                     qPrintable(QStringLiteral("text %1 wide in a page %2 wide").arg(textWidth).arg(pageWidth)));
+        }
+    }
+
     void recentFiles()
     {
         FakedMainWindow form;

@@ -105,23 +105,25 @@ private Q_SLOTS:
     {
         FakedMainWindow form;
         const QList<QAction *> menus = form->menuBar()->actions();
-        // The design's two menus, and edit and find added between them.
-        QCOMPARE(menus.size(), 4);
+        // The design's two menus, and edit, find and view added between them.
+        QCOMPARE(menus.size(), 5);
         QCOMPARE(menus[0]->text(), QStringLiteral("メニュー"));
         QCOMPARE(menus[0]->menu()->objectName(), QStringLiteral("mnu"));
         QCOMPARE(menus[1]->text(), QStringLiteral("編集"));
         QCOMPARE(menus[2]->text(), QStringLiteral("検索"));
-        QCOMPARE(menus[3]->text(), QStringLiteral("ヘルプ"));
-        QCOMPARE(menus[3]->menu()->objectName(), QStringLiteral("mnu_help"));
+        QCOMPARE(menus[3]->text(), QStringLiteral("表示"));
+        QCOMPARE(menus[4]->text(), QStringLiteral("ヘルプ"));
+        QCOMPARE(menus[4]->menu()->objectName(), QStringLiteral("mnu_help"));
 
         QStringList items;
-        for (QMenu *menu : {menus[0]->menu(), menus[1]->menu(), menus[2]->menu(), menus[3]->menu()}) {
+        for (QMenu *menu : {menus[0]->menu(), menus[1]->menu(), menus[2]->menu(), menus[3]->menu(), menus[4]->menu()}) {
             for (QAction *a : menu->actions()) {
                 items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + QLatin1Char('=') + a->objectName()
                         + (a->shortcut().isEmpty() ? QString() : QLatin1Char(' ') + a->shortcut().toString());
                 QVERIFY(!a->text().contains(QLatin1Char('&')));
                 // The recent files are greyed while there are none.
-                QVERIFY((a->isEnabled() || a->menu()) && a->isVisible() && !a->isCheckable());
+                QVERIFY((a->isEnabled() || a->menu()) && a->isVisible());
+                QCOMPARE(a->isCheckable(), a->objectName() == QStringLiteral("mnu_wrap"));
             }
         }
         QCOMPARE(items, QStringList({
@@ -138,6 +140,7 @@ private Q_SLOTS:
             QStringLiteral("ページ内を検索...=mnu_find Ctrl+F"), QStringLiteral("次を検索=mnu_find_next F3"),
             QStringLiteral("前を検索=mnu_find_previous Shift+F3"), QStringLiteral("置換...=mnu_replace Ctrl+H"),
             QStringLiteral("-=sepa_find"), QStringLiteral("ファイルを横断して検索...=mnu_search Ctrl+Shift+F"),
+            QStringLiteral("右端で折り返す=mnu_wrap"),
             QStringLiteral("説明書=mnu_manual"), QStringLiteral("バージョン情報=mnu_ver"),
         }));
     }
