@@ -6,6 +6,7 @@
 #include "file_browser_pane.h"
 #include "file_system.h"
 #include "find_bar.h"
+#include "format_menu.h"
 #include "search_pane.h"
 #include "help_window.h"
 #include "message_box.h"
@@ -395,6 +396,10 @@ void MainWindow::createMenus()
     // Ctrl+Shift+V is the page's own key; the menu shows it.
     textOnly->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     textOnly->setShortcutContext(Qt::WidgetShortcut);
+
+    QMenu *format = menuBar()->addMenu(QStringLiteral("書式"));
+    format->setObjectName(QStringLiteral("mnu_format"));
+    fillFormatMenu(format, RichTextBox1);
 
     QMenu *find = menuBar()->addMenu(QStringLiteral("検索"));
     find->setObjectName(QStringLiteral("mnu_find_menu"));

@@ -105,18 +105,19 @@ private Q_SLOTS:
     {
         FakedMainWindow form;
         const QList<QAction *> menus = form->menuBar()->actions();
-        // The design's two menus, and edit, find and view added between them.
-        QCOMPARE(menus.size(), 5);
-        QCOMPARE(menus[0]->text(), QStringLiteral("メニュー"));
+        // The design's two menus, and edit, format, find and view added
+        // between them.
+        QStringList titles;
+        for (QAction *menu : menus)
+            titles << menu->text();
+        QCOMPARE(titles, QStringList({QStringLiteral("メニュー"), QStringLiteral("編集"), QStringLiteral("書式"),
+                                      QStringLiteral("検索"), QStringLiteral("表示"), QStringLiteral("ヘルプ")}));
         QCOMPARE(menus[0]->menu()->objectName(), QStringLiteral("mnu"));
-        QCOMPARE(menus[1]->text(), QStringLiteral("編集"));
-        QCOMPARE(menus[2]->text(), QStringLiteral("検索"));
-        QCOMPARE(menus[3]->text(), QStringLiteral("表示"));
-        QCOMPARE(menus[4]->text(), QStringLiteral("ヘルプ"));
-        QCOMPARE(menus[4]->menu()->objectName(), QStringLiteral("mnu_help"));
+        QCOMPARE(menus[5]->menu()->objectName(), QStringLiteral("mnu_help"));
 
         QStringList items;
-        for (QMenu *menu : {menus[0]->menu(), menus[1]->menu(), menus[2]->menu(), menus[3]->menu(), menus[4]->menu()}) {
+        for (QAction *title : menus) {
+            QMenu *menu = title->menu();
             for (QAction *a : menu->actions()) {
                 items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + QLatin1Char('=') + a->objectName()
                         + (a->shortcut().isEmpty() ? QString() : QLatin1Char(' ') + a->shortcut().toString());
@@ -137,6 +138,11 @@ private Q_SLOTS:
             QStringLiteral("-=sepa2"), QStringLiteral("終了=mnu_end Ctrl+Q"),
             QStringLiteral("形式を選択して貼り付け...=mnu_paste_special"),
             QStringLiteral("テキストのみ貼り付け=mnu_paste_text Ctrl+Shift+V"),
+            QStringLiteral("太字=mnu_bold Ctrl+B"), QStringLiteral("斜体=mnu_italic Ctrl+I"),
+            QStringLiteral("下線=mnu_underline Ctrl+U"), QStringLiteral("取り消し線=mnu_strike"), QStringLiteral("-="),
+            QStringLiteral("大きく=mnu_bigger Ctrl+]"), QStringLiteral("小さく=mnu_smaller Ctrl+["), QStringLiteral("-="),
+            QStringLiteral("左揃え=mnu_left"), QStringLiteral("中央揃え=mnu_center"), QStringLiteral("右揃え=mnu_right"),
+            QStringLiteral("-="), QStringLiteral("箇条書き=mnu_bullets"), QStringLiteral("番号付き=mnu_numbers"),
             QStringLiteral("ページ内を検索...=mnu_find Ctrl+F"), QStringLiteral("次を検索=mnu_find_next F3"),
             QStringLiteral("前を検索=mnu_find_previous Shift+F3"), QStringLiteral("置換...=mnu_replace Ctrl+H"),
             QStringLiteral("-=sepa_find"), QStringLiteral("ファイルを横断して検索...=mnu_search Ctrl+Shift+F"),
