@@ -12,12 +12,15 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
-#include <QMenu>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 #include <QScrollBar>
@@ -399,4 +402,79 @@ void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
 QMimeData *RichTextBox::createMimeDataFromSelection() const
 {
     return clippings::fromSelection(this);
+}
+
+void RichTextBox::setLink(const QString &href)
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection()) {
+        // The whole link the caret is in.
+        const QTextBlock block = cursor.block();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int at = cursor.position();
+            if (fragment.charFormat().isAnchor() && at >= fragment.position()
+                && at <= fragment.position() + fragment.length()) {
+                cursor.setPosition(fragment.position());
+                cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+                break;
+            }
+        }
+        if (!cursor.hasSelection())
+            return;
+    }
+    QTextCharFormat format;
+    format.setAnchor(!href.isEmpty());
+    format.setAnchorHref(href);
+    format.setFontUnderline(!href.isEmpty());
+    if (href.isEmpty())
+        format.clearForeground();
+    else
+        format.setForeground(palette().link());
+    cursor.mergeCharFormat(format);
+}
+
+QString RichTextBox::linkAtCursor() const
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(cursor.selectionStart() + (cursor.hasSelection() ? 1 : 0));
+    return cursor.charFormat().anchorHref();
+}
+
+bool RichTextBox::openable(const QString &href)
+{
+    const QUrl url(href);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
+        return url.isValid();
+    if (!url.isLocalFile())
+        return false;
+    const QFileInfo file(url.toLocalFile());
+    return file.isFile() && !file.isExecutable() && file.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) != 0;
+}
+
+void RichTextBox::mouseMoveEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    const QString href = anchorAt(event->position().toPoint());
+    if (href != hovered_) {
+        hovered_ = href;
+        viewport()->setCursor(href.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+        Q_EMIT linkHovered(href);
+    }
+}
+
+void RichTextBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Ctrl+click opens a link with the desktop's program for it; a plain
+    // click edits the text, as everywhere else on the page.
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+        const QString href = anchorAt(event->position().toPoint());
+        if (!href.isEmpty() && !textCursor().hasSelection() && openable(href)) {
+            QDesktopServices::openUrl(QUrl(href));
+            event->accept();
+            return;
+        }
+    }
+    QTextEdit::mouseReleaseEvent(event);
 }

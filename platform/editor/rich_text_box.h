@@ -56,6 +56,16 @@ public:
     // to paste, and shown in the page's context menu too.
     QAction *pasteSpecialAction() const { return pasteSpecialAction_; }
 
+    // Makes the selection (or the link the caret is in) a link to href, or
+    // plain text again when href is empty; one step for undo.
+    void setLink(const QString &href);
+    // The link at the caret, or of the selection's start ("" when none).
+    QString linkAtCursor() const;
+    // Whether Ctrl+click may hand href to the desktop: web and mail
+    // addresses, and files that exist and are neither programs nor
+    // desktop entries.
+    static bool openable(const QString &href);
+
 Q_SIGNALS:
     // The caret or the selection moved, or the text changed.
     void selChange();
@@ -65,12 +75,16 @@ Q_SIGNALS:
     void versionNotKept(const QString &reason);
     // The page was written to path (by any save).
     void fileWritten(const QString &path);
+    // The mouse went onto a link ("" when it left it).
+    void linkHovered(const QString &href);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
     QMimeData *createMimeDataFromSelection() const override;
@@ -91,4 +105,5 @@ private:
     // The selection a composition began over: it stays in the page until
     // the composition is committed, and comes back selected if cancelled.
     QTextCursor composedOver_;
+    QString hovered_;  // the link under the mouse
 };

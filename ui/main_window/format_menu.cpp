@@ -1,5 +1,7 @@
 #include "format_menu.h"
 
+#include "rich_text_box.h"
+
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
@@ -103,7 +105,7 @@ void list(QTextEdit *editor, QTextListFormat::Style style)
 
 } // namespace
 
-void fillFormatMenu(QMenu *menu, QTextEdit *editor)
+void fillFormatMenu(QMenu *menu, RichTextBox *editor, const std::function<QString(const QString &)> &askHref)
 {
     auto add = [menu](const char *name, const QString &text, const QKeySequence &keys, auto run) {
         QAction *action = menu->addAction(text, menu, run);
@@ -135,4 +137,10 @@ void fillFormatMenu(QMenu *menu, QTextEdit *editor)
     menu->addSeparator();
     add("mnu_bullets", QStringLiteral("箇条書き"), QKeySequence(), [editor] { list(editor, QTextListFormat::ListDisc); });
     add("mnu_numbers", QStringLiteral("番号付き"), QKeySequence(), [editor] { list(editor, QTextListFormat::ListDecimal); });
+    menu->addSeparator();
+    add("mnu_link", QStringLiteral("リンク..."), QKeySequence(Qt::CTRL | Qt::Key_K), [editor, askHref] {
+        const QString href = askHref(editor->linkAtCursor());
+        if (!href.isNull())
+            editor->setLink(href.trimmed());
+    });
 }

@@ -36,6 +36,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QDockWidget>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -399,7 +400,24 @@ void MainWindow::createMenus()
 
     QMenu *format = menuBar()->addMenu(QStringLiteral("書式"));
     format->setObjectName(QStringLiteral("mnu_format"));
-    fillFormatMenu(format, RichTextBox1);
+    fillFormatMenu(format, RichTextBox1, [this](const QString &current) {
+        QString href;
+        waitForUser([&] {
+            bool ok = false;
+            href = QInputDialog::getText(this, QStringLiteral("リンク"),
+                                         QStringLiteral("リンク先（空にするとリンクを外します）:"),
+                                         QLineEdit::Normal, current, &ok);
+            if (!ok)
+                href = QString();
+            else if (href.isNull())
+                href = QLatin1String("");
+        });
+        return href;
+    });
+    connect(RichTextBox1, &RichTextBox::linkHovered, this, [this](const QString &href) {
+        if (!href.isEmpty())
+            hint_->setText(QStringLiteral("%1（Ctrl+クリックで開きます）").arg(href));
+    });
 
     QMenu *find = menuBar()->addMenu(QStringLiteral("検索"));
     find->setObjectName(QStringLiteral("mnu_find_menu"));

@@ -1,8 +1,15 @@
+#include "format_menu.h"
 #include "main_window_fakes.h"
 #include "rich_text_box.h"
 #include "rtf/rtf.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -27,7 +34,116 @@ class TestFormatMenu : public QObject
         return cursor.charFormat();
     }
 
+    QList<QUrl> opened_;
+
+public Q_SLOTS:
+    // Stands in for the desktop's browser.
+    void open(const QUrl &url) { opened_ << url; }
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QDesktopServices::setUrlHandler(u"https"_s, this, "open");
+        QDesktopServices::setUrlHandler(u"file"_s, this, "open");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(u"https"_s);
+        QDesktopServices::unsetUrlHandler(u"file"_s);
+    }
+
+    // Ctrl+K on a selection makes a link (saved and read back); on a link,
+    // the address shown is its own and an empty one takes the link off;
+    // each one undo step. The mouse over it says where it goes; Ctrl+click
+    // opens it, a plain click doesn't.
+    void links()
+    {
+        FakedMainWindow form;
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.form));
+        RichTextBox *editor = form->editor();
+        editor->setPlainText(u"記事はこちら: ペタリオ の紹介"_s);
+        QMenu menu;
+        QStringList asked;
+        QString answer = u"https://example.com/a"_s;
+        fillFormatMenu(&menu, editor, [&](const QString &current) {
+            asked << current;
+            return answer;
+        });
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(8);
+        cursor.setPosition(12, QTextCursor::KeepAnchor);  // ペタリオ
+        editor->setTextCursor(cursor);
+        const QString before = editor->toHtml();
+        menu.findChild<QAction *>(u"mnu_link"_s)->trigger();
+        QCOMPARE(asked, QStringList{QString()});
+        QCOMPARE(editor->linkAtCursor(), u"https://example.com/a"_s);
+        QTextDocument back;
+        QVERIFY(rtf::read(rtf::write(*editor->document()), &back).readWhole());
+        QCOMPARE(charAt(back, 9).anchorHref(), u"https://example.com/a"_s);
+        QVERIFY(!charAt(back, 13).isAnchor());
+
+        // The mouse over the link; a plain click; a Ctrl+click.
+        QTextCursor on(editor->document());
+        on.setPosition(10);
+        const QPoint at = editor->cursorRect(on).center();
+        QSignalSpy hovered(editor, &RichTextBox::linkHovered);
+        QTest::mouseMove(editor->viewport(), at);
+        QTRY_COMPARE(hovered.count(), 1);
+        QCOMPARE(hovered.at(0).at(0).toString(), u"https://example.com/a"_s);
+        QVERIFY(form->hintPanel()->text().contains(u"https://example.com/a"_s));
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(opened_.isEmpty());
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+        QCOMPARE(opened_, QList<QUrl>{QUrl(u"https://example.com/a"_s)});
+        opened_.clear();
+
+        // The caret in the link: its address is offered; empty takes it off.
+        answer = QLatin1String("");
+        menu.findChild<QAction *>(u"mnu_link"_s)->trigger();
+        QCOMPARE(asked.last(), u"https://example.com/a"_s);
+        QVERIFY(!charAt(*editor->document(), 9).isAnchor());
+        editor->undo();
+        QVERIFY(charAt(*editor->document(), 9).isAnchor());
+        editor->undo();
+        QCOMPARE(editor->toHtml(), before);
+    }
+
+    // What Ctrl+click hands to the desktop, and what it never does.
+    void openable_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<bool>("opens");
+        QTemporaryDir *dir = new QTemporaryDir;  // lives for the test run
+        auto file = [dir](const QString &name, bool executable) {
+            const QString path = dir->filePath(name);
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write("x");
+            f.close();
+            if (executable)
+                f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+            return QUrl::fromLocalFile(path).toString();
+        };
+        QTest::newRow("web page") << u"https://example.com/"_s << true;
+        QTest::newRow("mail") << u"mailto:someone@example.com"_s << true;
+        QTest::newRow("a dropped picture") << file(u"photo.jpg"_s, false) << true;
+        QTest::newRow("a program") << file(u"run.sh"_s, true) << false;
+        QTest::newRow("a desktop entry") << file(u"app.desktop"_s, false) << false;
+        QTest::newRow("a file that is gone") << u"file:///nowhere/x.txt"_s << false;
+        QTest::newRow("script") << u"javascript:alert(1)"_s << false;
+        QTest::newRow("other scheme") << u"smb://server/share"_s << false;
+    }
+
+    void openable()
+    {
+        QFETCH(QString, href);
+        QFETCH(bool, opens);
+        QCOMPARE(RichTextBox::openable(href), opens);
+    }
+
     void formatsTheSelection_data()
     {
         QTest::addColumn<QString>("action");

@@ -143,6 +143,7 @@ private Q_SLOTS:
             QStringLiteral("大きく=mnu_bigger Ctrl+]"), QStringLiteral("小さく=mnu_smaller Ctrl+["), QStringLiteral("-="),
             QStringLiteral("左揃え=mnu_left"), QStringLiteral("中央揃え=mnu_center"), QStringLiteral("右揃え=mnu_right"),
             QStringLiteral("-="), QStringLiteral("箇条書き=mnu_bullets"), QStringLiteral("番号付き=mnu_numbers"),
+            QStringLiteral("-="), QStringLiteral("リンク...=mnu_link Ctrl+K"),
             QStringLiteral("ページ内を検索...=mnu_find Ctrl+F"), QStringLiteral("次を検索=mnu_find_next F3"),
             QStringLiteral("前を検索=mnu_find_previous Shift+F3"), QStringLiteral("置換...=mnu_replace Ctrl+H"),
             QStringLiteral("-=sepa_find"), QStringLiteral("ファイルを横断して検索...=mnu_search Ctrl+Shift+F"),
