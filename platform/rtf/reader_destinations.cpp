@@ -271,6 +271,41 @@ void Reader::endPicture()
         shapePictured_ = true;
 }
 
+namespace {
+
+// Whether bytes are one group whose braces pair up, as a writer can put
+// them back into a file: \{ \} and \\ are characters, \binN data is skipped.
+bool wholeGroup(QByteArrayView bytes)
+{
+    if (bytes.isEmpty() || bytes.front() != '{' || bytes.back() != '}')
+        return false;
+    int depth = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\\' && i + 1 < bytes.size()) {
+            if (bytes.sliced(i + 1).startsWith("bin")) {
+                qsizetype at = i + 4;
+                qint64 count = 0;
+                while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && count < (qint64(1) << 40))
+                    count = count * 10 + (bytes[at++] - '0');
+                if (at < bytes.size() && bytes[at] == ' ')
+                    ++at;
+                i = at + count - 1;
+                continue;
+            }
+            ++i;  // the escaped character, whatever it is
+            continue;
+        }
+        if (c == '{')
+            ++depth;
+        else if (c == '}' && --depth == 0 && i != bytes.size() - 1)
+            return false;  // the group ends before the bytes do
+    }
+    return depth == 0;
+}
+
+} // namespace
+
 // An embedded object is kept whole, as the file has it, with the picture
 // its result shows; an object with no picture is shown by nothing and kept
 // by nothing.
@@ -286,10 +321,15 @@ void Reader::endObject(qint64 start, qint64 end)
     if (picture < 0 || picture != objectStart_ + 1 || builder_.count() != picture || start < 0
         || end >= input.size() || end < start)
         return;
+    // A damaged file can make the object's group run on past where it
+    // should end; kept, it would damage every file it is saved into.
+    const QByteArrayView group = input.sliced(start, end - start + 1);
+    if (!wholeGroup(group))
+        return;
     QTextImageFormat format = builder_.lastImage();
     if (!format.isValid())
         return;
-    picture::keepObject(doc_, &format, input.sliced(start, end - start + 1).toByteArray());
+    picture::keepObject(doc_, &format, group.toByteArray());
     builder_.setLastImage(format);
 }
 

@@ -40,6 +40,27 @@ bool hasColour(const QTextFormat &f, int property)
     return f.hasProperty(property) && f.brushProperty(property).style() != Qt::NoBrush;
 }
 
+// A side's width and style: the cell's own where it has them, else its
+// table's.
+double sideWidth(const QTextTableFormat &table, const QTextTableCellFormat &f, const Side &side)
+{
+    return f.hasProperty(side.width) ? f.doubleProperty(side.width) : table.border();
+}
+
+int sideStyle(const QTextTableFormat &table, const QTextTableCellFormat &f, const Side &side)
+{
+    return f.hasProperty(side.width) && f.hasProperty(side.style) ? f.intProperty(side.style) : table.borderStyle();
+}
+
+// Whether a side is written with a colour of its own: only a border the
+// cell draws itself. (A colour numbered but not written would be gone
+// from the file read back, and its next save would differ.)
+bool sideColoured(const QTextTableFormat &table, const QTextTableCellFormat &f, const Side &side)
+{
+    return f.hasProperty(side.width) && sideWidth(table, f, side) > 0
+           && sideStyle(table, f, side) != QTextFrameFormat::BorderStyle_None && hasColour(f, side.brush);
+}
+
 } // namespace
 
 // Colours of cells and their borders are numbered before the header is
@@ -54,7 +75,7 @@ void Writer::numberTableColours(QTextFrame *frame)
                     if (hasColour(f, QTextFormat::BackgroundBrush))
                         colorNumber(f.background().color());
                     for (const Side &side : kSides)
-                        if (hasColour(f, side.brush))
+                        if (sideColoured(table->format(), f, side))
                             colorNumber(f.brushProperty(side.brush).color());
                 }
         }
@@ -70,9 +91,8 @@ void Writer::writeCellDefinition(const QTextTableFormat &table, const QTextTable
     if (hasColour(f, QTextFormat::BackgroundBrush))
         appendNumber(*out, "\\clcbpat", colorNumber(f.background().color()));
     for (const Side &side : kSides) {
-        const bool own = f.hasProperty(side.width);
-        const double width = own ? f.doubleProperty(side.width) : table.border();
-        const int style = own && f.hasProperty(side.style) ? f.intProperty(side.style) : table.borderStyle();
+        const double width = sideWidth(table, f, side);
+        const int style = sideStyle(table, f, side);
         *out += side.word;
         if (width <= 0 || style == QTextFrameFormat::BorderStyle_None) {
             *out += "\\brdrnone";
@@ -87,7 +107,7 @@ void Writer::writeCellDefinition(const QTextTableFormat &table, const QTextTable
         default: *out += "\\brdrs"; break;  // RTF has no 3-D borders
         }
         appendNumber(*out, "\\brdrw", qBound(1, twips(width), 1000));
-        if (own && hasColour(f, side.brush))
+        if (sideColoured(table, f, side))
             appendNumber(*out, "\\brdrcf", colorNumber(f.brushProperty(side.brush).color()));
     }
     appendNumber(*out, "\\cellx", right);

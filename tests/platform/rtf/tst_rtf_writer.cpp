@@ -6,6 +6,8 @@
 #include "rtf/list_table.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -385,6 +387,35 @@ private Q_SLOTS:
         QCOMPARE(rtf::read(written, &back).status, rtf::ReadResult::Ok);
         QCOMPARE(back.toPlainText(), doc.toPlainText());
         QCOMPARE(rtf::write(back), written);
+    }
+
+    // What the writer fuzzer holds for any input, over every input it ever
+    // found a fault with: what is written reads back whole, as the same
+    // text, and writing that again gives the same bytes.
+    void fuzzFindingsRoundTrip_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir folder(QStringLiteral(PETARIO_FUZZ_REGRESSIONS));
+        const QStringList names = folder.entryList(QDir::Files, QDir::Name);
+        QVERIFY(!names.isEmpty());
+        for (const QString &name : names)
+            QTest::newRow(qPrintable(name)) << folder.filePath(name);
+    }
+
+    void fuzzFindingsRoundTrip()
+    {
+        QFETCH(QString, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTextDocument doc;
+        const rtf::ReadResult read = rtf::read(file.readAll(), &doc);
+        if (read.status == rtf::ReadResult::NotRtf || read.status == rtf::ReadResult::Failed)
+            QSKIP("nothing read: nothing to write");
+        const QByteArray once = rtf::write(doc);
+        QTextDocument again;
+        QCOMPARE(rtf::read(once, &again).status, rtf::ReadResult::Ok);
+        QCOMPARE(again.toPlainText(), doc.toPlainText());
+        QCOMPARE(rtf::write(again), once);
     }
 
     // Lists are written as RTF lists and read back as the same QTextLists;
