@@ -35,6 +35,7 @@ class TestFormatMenu : public QObject
     }
 
     QList<QUrl> opened_;
+    QTemporaryDir files_;  // the files Ctrl+click may or may not open
 
 public Q_SLOTS:
     // Stands in for the desktop's browser.
@@ -116,9 +117,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("href");
         QTest::addColumn<bool>("opens");
-        QTemporaryDir *dir = new QTemporaryDir;  // lives for the test run
-        auto file = [dir](const QString &name, bool executable) {
-            const QString path = dir->filePath(name);
+        auto file = [this](const QString &name, bool executable) {
+            const QString path = files_.filePath(name);
             QFile f(path);
             f.open(QIODevice::WriteOnly);
             f.write("x");
