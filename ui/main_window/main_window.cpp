@@ -682,75 +682,6 @@ void MainWindow::layoutControls()
         RichTextBox1->setRightMargin(pixelsToTwips(RichTextBox1->width()) + right_margin_beyond);
 }
 
-void MainWindow::showFind(bool replace, const QString &query)
-{
-    findBar_->open(replace, query);
-    layoutControls();
-    RichTextBox1->ensureCursorVisible();
-}
-
-void MainWindow::createSearchPane()
-{
-    searchDock_ = new QDockWidget(QStringLiteral("横断検索"), this);
-    searchDock_->setObjectName(QStringLiteral("searchDock"));
-    searchDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
-    searchPane_ = new SearchPane(searchDock_);
-    searchDock_->setWidget(searchPane_);
-    addDockWidget(Qt::RightDockWidgetArea, searchDock_);
-    searchDock_->hide();
-    searchPane_->setShownFolder(browser_->folderPath());
-    connect(browser_, &FileBrowserPane::folderChanged, searchPane_, &SearchPane::setShownFolder);
-    connect(searchPane_, &SearchPane::progress, hint_, &QLabel::setText);
-    connect(searchPane_, &SearchPane::closed, this, [this] {
-        searchDock_->hide();
-        RichTextBox1->setFocus();
-    });
-    connect(searchPane_, &SearchPane::openRequested, this, &MainWindow::openSearchHit);
-    connect(RichTextBox1, &RichTextBox::fileWritten, searchPane_, &SearchPane::fileSaved);
-}
-
-void MainWindow::refreshSearchIndex()
-{
-    if (QFileInfo::exists(SearchIndex::defaultPath()))
-        searchPane_->refresh();
-}
-
-void MainWindow::showSearch()
-{
-    searchDock_->show();
-    searchPane_->open();
-}
-
-void MainWindow::openSearchHit(const QString &path, const QString &query)
-{
-    // As Open does: the page's changes are asked about first; the file
-    // then opens with the hit selected and the find bar showing the words.
-    whenIdle([this, path, query] {
-        commands_.openFile(path);
-        if (QFileInfo(doc_.ofile) == QFileInfo(path) && !query.isEmpty()) {
-            RichTextBox1->moveCursor(QTextCursor::Start);
-            showFind(false, query);
-            RichTextBox1->setFocus();
-        }
-    });
-}
-
-void MainWindow::findAgain(bool forward)
-{
-    if (findBar_->queryField()->text().isEmpty()) {
-        showFind(false);
-        return;
-    }
-    if (findBar_->isHidden()) {
-        findBar_->show();
-        layoutControls();
-    }
-    if (forward)
-        findBar_->findNext();
-    else
-        findBar_->findPrevious();
-}
-
 int MainWindow::sidePaneWidth() const
 {
     // The user's width while it leaves the page some room; the design's
@@ -882,17 +813,6 @@ void MainWindow::toolbarButtonClick(const QString &key)
         run(&FileCommands::exit);
 }
 
-// Runs a command of the window's own that waits for the user (a dialog, a
-// message): the auto-saver holds its ticks off meanwhile, as it does during
-// the file commands, so that no save and no failure message comes over it.
-template <typename Work>
-void MainWindow::waitForUser(Work work)
-{
-    ++waitingForUser_;
-    work();
-    --waitingForUser_;
-}
-
 void MainWindow::showManual()
 {
     waitForUser([this] { showManualMessage(); });
@@ -938,109 +858,6 @@ void MainWindow::unload()
     unloading_ = true;
     close();
     unloading_ = false;
-}
-
-void MainWindow::scheduleJournal()
-{
-    if (!RichTextBox1->isModified())
-        return;
-    journalPause_->start();
-    if (!journalLongest_->isActive())
-        journalLongest_->start();
-}
-
-void MainWindow::keepJournal()
-{
-    if (busy()) {
-        // A save reads the page now; the copy follows when it is done.
-        journalPause_->start();
-        return;
-    }
-    journalPause_->stop();
-    journalLongest_->stop();
-    if (!RichTextBox1->isModified()) {
-        dropJournal();
-        return;
-    }
-    RecoveryJournal::Entry entry;
-    entry.path = doc_.ofile.isEmpty() ? doc_.sfile : doc_.ofile;
-    entry.savedAt = QDateTime::currentDateTimeUtc();
-    entry.title = windowTitle();
-    const QTextBlock first = RichTextBox1->document()->firstBlock();
-    entry.firstLine = first.text().left(80).remove(QChar::ObjectReplacementCharacter).trimmed();
-    entry.stamp = doc_.disk.value(entry.path);
-    journal_.keep(RichTextBox1->buildRtf(), entry);
-    journalHolds_ = true;
-}
-
-void MainWindow::dropJournal()
-{
-    journalPause_->stop();
-    journalLongest_->stop();
-    if (!journalHolds_)
-        return;
-    journal_.drop();
-    journalHolds_ = false;
-}
-
-void MainWindow::offerRecovery()
-{
-    const QList<RecoveryJournal::Entry> left = RecoveryJournal::leftBehind();
-    if (left.isEmpty())
-        return;
-    RecoveryDialog dialog(left, RecoveryJournal::defaultFolder(), this);
-    connect(&dialog, &RecoveryDialog::restoreRequested, this, &MainWindow::recover);
-    waitForUser([&] { dialog.exec(); });
-}
-
-void MainWindow::recover(const RecoveryJournal::Entry &entry)
-{
-    const bool untouched = doc_.ofile.isEmpty() && doc_.sfile.isEmpty() && !RichTextBox1->isModified()
-        && RichTextBox1->document()->isEmpty();
-    if (!untouched) {
-        auto *other = new MainWindow;
-        other->show();
-        other->recover(entry);
-        return;
-    }
-    if (!journal_.adopt(entry)) {
-        messages_.show(QStringLiteral("この文書は、ほかのウィンドウですでに復元されています。"), caution,
-                       MessageBox::Information);
-        return;
-    }
-    const QByteArray bytes = RecoveryJournal::read(entry);
-    if (commands_.recover(bytes, entry.path, entry.stamp))
-        journalHolds_ = true;
-}
-
-void MainWindow::showVersions()
-{
-    const QString path = doc_.ofile.isEmpty() ? doc_.sfile : doc_.ofile;
-    if (path.isEmpty()) {
-        messages_.show(QStringLiteral("この文書はまだファイルに保存されていないため、以前の版はありません。"),
-                       QStringLiteral("information"), MessageBox::Information);
-        return;
-    }
-    const QList<VersionStore::Version> kept = versions_.versions(path);
-    if (kept.isEmpty()) {
-        messages_.show(QStringLiteral("このファイルの以前の版はまだありません。\n\n%1").arg(path),
-                       QStringLiteral("information"), MessageBox::Information);
-        return;
-    }
-    VersionsDialog dialog(path, kept, this);
-    connect(&dialog, &VersionsDialog::openRequested, this, [](const VersionStore::Version &v) { openVersion(v); });
-    waitForUser([&] { dialog.exec(); });
-}
-
-MainWindow *MainWindow::openVersion(const VersionStore::Version &version)
-{
-    QFile file(version.file);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    auto *window = new MainWindow;
-    window->show();
-    window->commands().showUntitled(file.readAll());
-    return window;
 }
 
 void MainWindow::printPage()

@@ -166,8 +166,17 @@ private:
     void run(void (FileCommands::*command)());
     void whenIdle(std::function<void()> action);
     void runPending();
+    // Runs a command of the window's own that waits for the user (a dialog,
+    // a message): the auto-saver holds its ticks off meanwhile, as it does
+    // during the file commands, so that no save and no failure message
+    // comes over it.
     template <typename Work>
-    void waitForUser(Work work);
+    void waitForUser(Work work)
+    {
+        ++waitingForUser_;
+        work();
+        --waitingForUser_;
+    }
     void scheduleJournal();
     void updateTitle();
     static QString droppedDocument(const QMimeData *data);
