@@ -304,6 +304,16 @@ bool wholeGroup(QByteArrayView bytes)
     return depth == 0;
 }
 
+// Whether a group begins with \object itself.
+bool ownGroup(QByteArrayView group)
+{
+    constexpr QByteArrayView opening = "{\\object";
+    if (!group.startsWith(opening) || group.size() == opening.size())
+        return false;
+    const char next = group[opening.size()];
+    return !((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'));
+}
+
 } // namespace
 
 // An embedded object is kept whole, as the file has it, with the picture
@@ -323,8 +333,10 @@ void Reader::endObject(qint64 start, qint64 end)
         return;
     // A damaged file can make the object's group run on past where it
     // should end; kept, it would damage every file it is saved into.
+    // And the group must be the object's own: \object first in it, so that
+    // nothing read before it is kept again inside it.
     const QByteArrayView group = input.sliced(start, end - start + 1);
-    if (!wholeGroup(group))
+    if (!ownGroup(group) || !wholeGroup(group))
         return;
     QTextImageFormat format = builder_.lastImage();
     if (!format.isValid())

@@ -389,6 +389,27 @@ private Q_SLOTS:
         QCOMPARE(rtf::write(back), written);
     }
 
+    // \object met after text in its group: the group is not the object's
+    // own, and kept whole it would bring that text back a second time.
+    void objectAfterTextInItsGroupNotKept()
+    {
+        const QByteArray rtf = "{\\rtf1\\ansi {before \\object\\objemb{\\*\\objdata 0105}"
+                               "{\\result{\\pict\\wmetafile8\\picwgoal2000\\pichgoal1000 "
+                               + sampleWmf().toHex() + "}}} after}";
+        QTextDocument doc;
+        QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
+        const QList<QTextImageFormat> pics = rtftest::pictures(doc);
+        QCOMPARE(pics.size(), 1);
+        QVERIFY(picture::object(doc, pics[0]).isEmpty());
+
+        const QByteArray written = rtf::write(doc);
+        QCOMPARE(written.count("before"), 1);
+        QTextDocument back;
+        QCOMPARE(rtf::read(written, &back).status, rtf::ReadResult::Ok);
+        QCOMPARE(back.toPlainText(), doc.toPlainText());
+        QCOMPARE(rtf::write(back), written);
+    }
+
     // What the writer fuzzer holds for any input, over every input it ever
     // found a fault with: what is written reads back whole, as the same
     // text, and writing that again gives the same bytes.
