@@ -226,7 +226,11 @@ void keepStructureOnly(QTextDocument &scratch, const QTextCharFormat &page)
     for (const auto &[position, format] : blocks) {
         cursor.setPosition(position);
         cursor.setBlockFormat(format);
-        cursor.setBlockCharFormat(QTextCharFormat());
+        // The first paragraph of a table cell carries the cell's own format
+        // (which cells it spans): the tables below are seen to on their own.
+        const QTextTable *table = cursor.currentTable();
+        if (!table || table->cellAt(position).firstPosition() != position)
+            cursor.setBlockCharFormat(QTextCharFormat());
     }
     for (const Change &change : chars) {
         cursor.setPosition(change.from);

@@ -169,6 +169,8 @@ const WordTable &table()
         // Table rows and cells.
         add("trowd", Word::Trowd, K::Flag); add("cellx", Word::CellX, K::Value);
         add("clcbpat", Word::ClCbPat, K::Value);
+        add("clmgf", Word::ClMgf, K::Flag); add("clmrg", Word::ClMrg, K::Flag);
+        add("clvmgf", Word::ClVmgf, K::Flag); add("clvmrg", Word::ClVmrg, K::Flag);
         add("clbrdrt", Word::ClBrdrT, K::Flag); add("clbrdrl", Word::ClBrdrL, K::Flag);
         add("clbrdrb", Word::ClBrdrB, K::Flag); add("clbrdrr", Word::ClBrdrR, K::Flag);
         // Borders of paragraphs and rows: what follows them is not a cell's.

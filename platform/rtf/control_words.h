@@ -25,7 +25,7 @@ enum class Word : quint8 {
     // paragraphs
     Pard, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, InTbl, Itap, PageBb, CbPat,
     // table rows and cells
-    Trowd, CellX, ClCbPat, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, OtherBorder,
+    Trowd, CellX, ClCbPat, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, OtherBorder, ClMgf, ClMrg, ClVmgf, ClVmrg,
     BrdrW, BrdrCf, BrdrS, BrdrDot, BrdrDash, BrdrDb, BrdrNone,
     // structure
     Par, Sect, Page, Line, Tab, Cell, NestCell, Row, NestRow,

@@ -89,6 +89,10 @@ void DocumentBuilder::finish(const QTextBlockFormat &format)
     // Tables still open are made as far as they go.
     playBack();
     flushBatch();
+    while (!made_.isEmpty()) {
+        finishTable();
+        knownBlockValid_ = false;
+    }
     if (tracks_.empty() && endedByPar_ && cursor_.block().length() <= 1) {
         // The last \par ends the last paragraph; it opens no new one.
         const QTextBlock previous = cursor_.block().previous();
@@ -315,13 +319,14 @@ void DocumentBuilder::run(Op &op)
     }
     case Op::OpenTable:
         makeTable(shapes_[size_t(op.row)]);
+        madeShapes_.append(op.row);
         break;
     case Op::EnterCell:
         cursor_ = made_.last()->cellAt(op.row, op.column).lastCursorPosition();
         knownBlockValid_ = false;
         break;
     case Op::CloseTable:
-        cursor_ = made_.takeLast()->lastCursorPosition();
+        finishTable();
         cursor_.movePosition(QTextCursor::NextBlock);
         knownBlockValid_ = false;
         break;
@@ -387,6 +392,89 @@ void DocumentBuilder::formatTable(QTextTable *table, const Shape &shape)
         for (int c = 0; c < cells.size() && c < shape.columns; ++c)
             if (!cells.at(c).properties().isEmpty())
                 table->cellAt(int(r), c).setFormat(cells.at(c));
+    }
+}
+
+// Cells are merged once the table's content is in: before, the content of
+// each cell the file has, merged or not, has a cell of its own to go to.
+void DocumentBuilder::finishTable()
+{
+    QTextTable *table = made_.takeLast();
+    const int shape = madeShapes_.takeLast();
+    mergeCells(table, shapes_[size_t(shape)]);
+    cursor_ = table->lastCursorPosition();
+}
+
+// Cells merged across (\clmgf, \clmrg) and down (\clvmgf, \clvmrg): each
+// first cell with the cells that follow it merged into it, as long as they
+// are not part of another merge already. Qt's merge takes time in the
+// table's size, so a table has a budget of merges, ample for any table a
+// person makes; past it, cells stay as they are, with all their content.
+void DocumentBuilder::mergeCells(QTextTable *table, const Shape &shape)
+{
+    const int rows = qMin(table->rows(), int(shape.formats.size()));
+    const int columns = table->columns();
+    auto flags = [&](int r, int c) -> quint8 {
+        const QList<quint8> &merges = shape.formats[size_t(r)].merges;
+        return c < merges.size() ? merges.at(c) : 0;
+    };
+    constexpr qint64 kBudget = 8'000'000;  // merges times cells
+    const qint64 cells = qint64(table->rows()) * columns;
+    qint64 spent = 0;
+    std::vector<bool> covered(size_t(rows) * size_t(columns));
+    auto at = [&](int r, int c) { return covered[size_t(r) * size_t(columns) + size_t(c)]; };
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const quint8 f = flags(r, c);
+            if (at(r, c) || !(f & (RowFormat::FirstAcross | RowFormat::FirstDown)))
+                continue;
+            int across = 1, down = 1;
+            if (f & RowFormat::FirstAcross)
+                while (c + across < columns && (flags(r, c + across) & RowFormat::Across) && !at(r, c + across))
+                    ++across;
+            if (f & RowFormat::FirstDown)
+                while (r + down < rows && (flags(r + down, c) & RowFormat::Down) && !at(r + down, c))
+                    ++down;
+            if (across == 1 && down == 1)
+                continue;
+            if ((spent += cells) > kBudget)
+                return;
+            bool free = true;
+            for (int rr = r; rr < r + down && free; ++rr)
+                for (int cc = c; cc < c + across && free; ++cc)
+                    free = !at(rr, cc);
+            if (!free)
+                continue;
+            // Qt can give the paragraph just before a cell it merges away
+            // that cell's paragraph format: the formats are put back.
+            struct Kept
+            {
+                QTextCursor at;
+                QTextBlockFormat block;
+            };
+            std::vector<Kept> kept;
+            for (int rr = r; rr < r + down; ++rr)
+                for (int cc = c; cc < c + across; ++cc) {
+                    if (rr == r && cc == c)
+                        continue;
+                    const QTextBlock before = table->cellAt(rr, cc).firstCursorPosition().block().previous();
+                    if (!before.isValid())
+                        continue;
+                    // Only a paragraph that stays: not one of a cell merged away.
+                    const QTextTableCell holder = table->cellAt(before.position());
+                    const bool goes = holder.isValid() && holder.row() >= r && holder.row() < r + down
+                                      && holder.column() >= c && holder.column() < c + across
+                                      && !(holder.row() == r && holder.column() == c);
+                    if (!goes)
+                        kept.push_back({QTextCursor(before), before.blockFormat()});
+                }
+            table->mergeCells(r, c, down, across);
+            for (Kept &k : kept)
+                k.at.setBlockFormat(k.block);
+            for (int rr = r; rr < r + down; ++rr)
+                for (int cc = c; cc < c + across; ++cc)
+                    covered[size_t(rr) * size_t(columns) + size_t(cc)] = true;
+        }
     }
 }
 

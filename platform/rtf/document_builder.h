@@ -129,6 +129,8 @@ private:
 
     void makeTable(const Shape &shape);
     static void formatTable(QTextTable *table, const Shape &shape);
+    static void mergeCells(QTextTable *table, const Shape &shape);
+    void finishTable();
     void applyBlockFormat(QTextBlockFormat format);
     void joinList(QTextBlockFormat *format);
     QTextBlockFormat currentBlockFormat() const;
@@ -148,6 +150,7 @@ private:
     qint64 lastImageCount_ = -1;
 
     QList<QTextTable *> made_;      // tables being played into, outermost first
+    QList<int> madeShapes_;         // their shapes
     QString batch_;                 // runs and paragraph ends not yet put in
     QTextCharFormat batchFormat_;
     bool batchEndsRun_ = false;     // its last part is a run, not a paragraph end

@@ -258,6 +258,7 @@ void Reader::controlWord(const Token &t)
     case Word::Uc: s.uc = qBound(0, param, 16); return;
     case Word::Trowd: case Word::CellX: case Word::ClCbPat: case Word::ClBrdrT: case Word::ClBrdrL:
     case Word::ClBrdrB: case Word::ClBrdrR: case Word::OtherBorder: case Word::BrdrW: case Word::BrdrCf:
+    case Word::ClMgf: case Word::ClMrg: case Word::ClVmgf: case Word::ClVmrg:
     case Word::BrdrS: case Word::BrdrDot: case Word::BrdrDash: case Word::BrdrDb: case Word::BrdrNone:
         // Rows are defined at the depth of the paragraph they come with.
         rows_.apply(w.word, param, s.para.tableDepth);

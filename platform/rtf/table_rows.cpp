@@ -24,6 +24,10 @@ bool RowDefinitions::apply(Word word, int param, int depth)
         row.side = None;
         return true;
     case Word::ClCbPat: row.next.shading = param; return true;
+    case Word::ClMgf: row.next.merge |= RowFormat::FirstAcross; return true;
+    case Word::ClMrg: row.next.merge |= RowFormat::Across; return true;
+    case Word::ClVmgf: row.next.merge |= RowFormat::FirstDown; return true;
+    case Word::ClVmrg: row.next.merge |= RowFormat::Down; return true;
     case Word::ClBrdrT: row.side = Top; break;
     case Word::ClBrdrL: row.side = Left; break;
     case Word::ClBrdrB: row.side = Bottom; break;
@@ -95,6 +99,7 @@ RowFormat RowDefinitions::format(int depth, const ColorTable &colors) const
             }
         }
         out.cells.append(f);
+        out.merges.append(cell.merge);
     }
     return out;
 }

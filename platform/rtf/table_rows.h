@@ -17,8 +17,13 @@ class ColorTable;
 // borders). A cell without a format of its own is drawn as its table is.
 struct RowFormat
 {
+    // How a cell is merged with its neighbours: the first of cells merged
+    // across or down, or one merged into the cell before it or above it.
+    enum Merge : quint8 { FirstAcross = 1, Across = 2, FirstDown = 4, Down = 8 };
+
     QList<qreal> rights;
     QList<QTextTableCellFormat> cells;
+    QList<quint8> merges;  // by cell, as Merge flags
 };
 
 // \trowd ... \cellx: the definitions of table rows, one for each depth of
@@ -48,6 +53,7 @@ private:
     {
         int right = 0;       // twips
         int shading = -1;
+        quint8 merge = 0;
         std::array<Border, 4> borders;
     };
     struct Row

@@ -39,7 +39,7 @@ private:
     void writeCellContent(const QTextTableCell &cell, int depth);
     template <typename It> void writeElements(It begin, It end, int depth, const char *lastEnding);
     void writeTable(QTextTable *table, int depth);
-    void writeCellDefinition(const QTextTableFormat &table, const QTextTableCellFormat &cell, qint64 right,
+    void writeCellDefinition(const QTextTableFormat &table, const QTextTableCellFormat &cell, quint8 merge, qint64 right,
                              QByteArray *out);
     void numberTableColours(QTextFrame *frame);
     void writeBlock(const QTextBlock &block, int depth);

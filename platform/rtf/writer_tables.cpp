@@ -85,9 +85,17 @@ void Writer::numberTableColours(QTextFrame *frame)
 
 // A cell's shading and its four borders: its own where its format has
 // them, else its table's.
-void Writer::writeCellDefinition(const QTextTableFormat &table, const QTextTableCellFormat &f, qint64 right,
-                                 QByteArray *out)
+void Writer::writeCellDefinition(const QTextTableFormat &table, const QTextTableCellFormat &f, quint8 merge,
+                                 qint64 right, QByteArray *out)
 {
+    if (merge & RowFormat::FirstAcross)
+        *out += "\\clmgf";
+    if (merge & RowFormat::Across)
+        *out += "\\clmrg";
+    if (merge & RowFormat::FirstDown)
+        *out += "\\clvmgf";
+    if (merge & RowFormat::Down)
+        *out += "\\clvmrg";
     if (hasColour(f, QTextFormat::BackgroundBrush))
         appendNumber(*out, "\\clcbpat", colorNumber(f.background().color()));
     for (const Side &side : kSides) {
@@ -147,9 +155,21 @@ void Writer::writeTable(QTextTable *table, int depth)
 
     for (int r = 0; r < rows; ++r) {
         QByteArray definition = "\\trowd\\trgaph108\\trleft0";
-        for (int c = 0; c < columns; ++c)
-            writeCellDefinition(format, table->cellAt(r, c).format().toTableCellFormat(), bounds.at(c),
-                                &definition);
+        for (int c = 0; c < columns; ++c) {
+            // A merged cell is defined at each place it covers: first, or
+            // merged into the place before it or above it.
+            const QTextTableCell cell = table->cellAt(r, c);
+            quint8 merge = 0;
+            if (c > cell.column())
+                merge |= RowFormat::Across;
+            else if (cell.columnSpan() > 1)
+                merge |= RowFormat::FirstAcross;
+            if (r > cell.row())
+                merge |= RowFormat::Down;
+            else if (cell.rowSpan() > 1)
+                merge |= RowFormat::FirstDown;
+            writeCellDefinition(format, cell.format().toTableCellFormat(), merge, bounds.at(c), &definition);
+        }
         definition += '\n';
         if (depth == 1)
             out_ += definition;

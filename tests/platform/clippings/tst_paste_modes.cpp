@@ -236,6 +236,45 @@ private Q_SLOTS:
         QVERIFY(!doc.isUndoAvailable());
     }
 
+    // Cells a web table joins stay joined in every paste that keeps tables
+    // (restyling the paragraphs once took each cell's span with it, and the
+    // rows after fell apart).
+    void joinedCellsStayJoined_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("as it is") << int(PasteMode::AsIs);
+        QTest::newRow("structure only") << int(PasteMode::StructureOnly);
+    }
+
+    void joinedCellsStayJoined()
+    {
+        QFETCH(int, mode);
+        auto *source = new QMimeData;
+        source->setHtml(u"<table border=1><tr><th rowspan=2>機種</th><th colspan=2>性能</th></tr>"
+                        "<tr><td>CPU</td><td>メモリ</td></tr><tr><td>A</td><td>8コア</td><td>16GB</td></tr></table>"_s);
+        QGuiApplication::clipboard()->setMimeData(source);
+        RichTextBox box(fs);
+        box.paste(PasteMode(mode));
+        QTextCursor at(box.document());
+        at.movePosition(QTextCursor::NextBlock);
+        QTextTable *table = at.currentTable();
+        QVERIFY(table);
+        QCOMPARE(table->rows(), 3);
+        QCOMPARE(table->cellAt(0, 0).rowSpan(), 2);
+        QCOMPARE(table->cellAt(0, 1).columnSpan(), 2);
+        const QStringList expected{u"機種"_s, u"性能"_s, u"性能"_s, u"機種"_s, u"CPU"_s, u"メモリ"_s,
+                                   u"A"_s, u"8コア"_s, u"16GB"_s};
+        QStringList cells;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                QTextCursor text = cell.firstCursorPosition();
+                text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                cells << text.selectedText();
+            }
+        QCOMPARE(cells, expected);
+    }
+
     // Ctrl+Shift+V pastes the text alone, over the selection, as one step.
     void ctrlShiftVPastesTextOnly()
     {

@@ -349,6 +349,22 @@ private Q_SLOTS:
                           R"(\pard\intbl\itap2 x\nestcell y\nestcell{\*\nesttableprops\trowd\cellx1\cellx2\nestrow}{\nonesttables\par})"
                           R"(\pard\intbl\itap1 tail\cell right\cell\row})")
             << u"outer\n[x|y]\ntail|right"_s << u"\nouter\nx\ny\ntail\nright\n"_s;
+        // Merged cells: '<' is a place merged into the cell before it, '^'
+        // one merged into the cell above.
+        QTest::newRow("merged across and down")
+            << QByteArray(R"({\rtf1\ansi\trowd\clvmgf\cellx1000\clmgf\cellx2000\clmrg\cellx3000\pard\intbl a\cell b\cell\cell\row)"
+                          R"(\trowd\clvmrg\cellx1000\cellx2000\cellx3000\pard\intbl\cell c\cell d\cell\row})")
+            << u"a|b|</^|c|d"_s << u"\na\nb\nc\nd\n"_s;
+        QTest::newRow("text in a merged-away cell is kept")
+            << QByteArray(R"({\rtf1\ansi\trowd\clmgf\cellx1000\clmrg\cellx2000\pard\intbl a\cell x\cell\row})")
+            << u"a x|<"_s << u"\na x\n"_s;
+        QTest::newRow("merges that overlap: the first one read wins")
+            << QByteArray(R"({\rtf1\ansi\trowd\cellx1000\clvmgf\cellx2000\pard\intbl a\cell b\cell\row)"
+                          R"(\trowd\clmgf\cellx1000\clmrg\clvmrg\cellx2000\pard\intbl c\cell\cell\row})")
+            << u"a|b/c|^"_s << u"\na\nb\nc\n"_s;
+        QTest::newRow("a merge word out of place changes nothing")
+            << QByteArray(R"({\rtf1\ansi\trowd\clmrg\cellx1000\clvmrg\cellx2000\pard\intbl a\cell b\cell\row})")
+            << u"a|b"_s << u"\na\nb\n"_s;
     }
 
     void tables()
@@ -367,6 +383,10 @@ private Q_SLOTS:
                 QStringList cs;
                 for (int c = 0; c < t->columns(); ++c) {
                     const QTextTableCell cell = t->cellAt(r, c);
+                    if (cell.row() != r || cell.column() != c) {
+                        cs << (cell.row() != r ? u"^"_s : u"<"_s);
+                        continue;
+                    }
                     QStringList parts;
                     for (auto it = cell.begin(); !it.atEnd(); ++it) {
                         if (auto *inner = qobject_cast<QTextTable *>(it.currentFrame()))

@@ -5,10 +5,13 @@
 // table below names it and says why, and the comparison looks at the format
 // as both sides then show it.
 #include "rtf_test_support.h"
+#include "clippings/clippings.h"
 #include "rtf/list_table.h"
 
 #include <QDir>
+#include <QMimeData>
 #include <QTest>
+#include <QTextEdit>
 #include <QTextList>
 #include <QTextTable>
 
@@ -158,7 +161,12 @@ void shownFrame(QTextFrame *frame, const QTextDocument &doc, QStringList *out, c
     *out << indent + u"table %1x%2 widths %3"_s.arg(table->rows()).arg(table->columns()).arg(widths.join(u' '));
     for (int r = 0; r < table->rows(); ++r)
         for (int c = 0; c < table->columns(); ++c) {
-            const QTextTableCellFormat f = table->cellAt(r, c).format().toTableCellFormat();
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c) {  // merged cells: shown once, at their first place
+                *out << indent + u" cell %1,%2 merged into %3,%4"_s.arg(r).arg(c).arg(cell.row()).arg(cell.column());
+                continue;
+            }
+            const QTextTableCellFormat f = cell.format().toTableCellFormat();
             QStringList p;
             if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
                 p << u"bg "_s + f.background().color().name();
@@ -183,8 +191,10 @@ void shownFrame(QTextFrame *frame, const QTextDocument &doc, QStringList *out, c
                 p << u"%1/%2%3"_s.arg(qBound(1, qRound(width * 15), 1000)).arg(style)
                          .arg(own && brush.style() != Qt::NoBrush ? u' ' + brush.color().name() : QString());
             }
+            if (cell.rowSpan() > 1 || cell.columnSpan() > 1)
+                p << u"spans %1x%2"_s.arg(cell.rowSpan()).arg(cell.columnSpan());
             *out << indent + u" cell %1,%2 %3"_s.arg(r).arg(c).arg(p.join(u' '));
-            shownRange(table->cellAt(r, c).begin(), doc, out, indent + u"  "_s);
+            shownRange(cell.begin(), doc, out, indent + u"  "_s);
         }
 }
 
@@ -251,6 +261,10 @@ private Q_SLOTS:
                "<td width='30%'>share</td><td style='border-width:3px; border-style:dashed; border-color:#0000ff'>"
                "own border</td></tr><tr><td bgcolor='#00ff00'>green</td><td>"
                "<table border=0><tr><td>inner</td></tr></table></td><td>x</td></tr></table>"_s;
+        QTest::newRow("merged cells")
+            << u"<table border=1><tr><th rowspan=2>name</th><th colspan=2 align=center>size</th></tr>"
+               "<tr><td>w</td><td>h</td></tr><tr><td colspan=3 align=right>total</td></tr>"
+               "<tr><td rowspan=2 colspan=2>block</td><td>1</td></tr><tr><td>2</td></tr></table>"_s;
     }
 
     void pastedPages()
@@ -258,6 +272,49 @@ private Q_SLOTS:
         QFETCH(QString, html);
         QTextDocument pasted;
         pasted.setHtml(html);
+        QTextDocument back;
+        QCOMPARE(rtf::read(rtf::write(pasted), &back).status, rtf::ReadResult::Ok);
+        compareShown(pasted, back);
+    }
+
+    // Pages as whole sites make them (a news article, a blog post, a page of
+    // tables, an old personal site in Shift-JIS), pasted in each way the
+    // editor offers, then saved and read back.
+    void pastedSites_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("says");  // text the paste must show
+        const QList<QPair<QString, QString>> pages = {
+            {u"news.html"_s, u"電子決済が過去最高に"_s},
+            {u"blog.html"_s, u"塩切り麹"_s},
+            {u"tables.html"_s, u"¥198,000"_s},
+            {u"shift-jis-personal-site.html"_s, u"㈱や㍉、髙"_s},
+        };
+        const QList<QPair<const char *, PasteMode>> modes = {
+            {"as it is", PasteMode::AsIs},
+            {"structure only", PasteMode::StructureOnly},
+            {"text only", PasteMode::TextOnly},
+        };
+        for (const auto &[page, says] : pages)
+            for (const auto &[name, mode] : modes)
+                QTest::addRow("%s, %s", qPrintable(page), name) << page << int(mode) << says;
+    }
+
+    void pastedSites()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, mode);
+        QFETCH(QString, says);
+        QFile file(QStringLiteral(PETARIO_PAGES_DIR "/") + page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QMimeData clipping;
+        clipping.setData(u"text/html"_s, file.readAll());
+        QTextEdit editor;
+        QVERIFY(clippings::insert(&editor, &clipping, PasteMode(mode)));
+        const QTextDocument &pasted = *editor.document();
+        QVERIFY2(pasted.toPlainText().contains(says), qPrintable(pasted.toPlainText().left(200)));
+
         QTextDocument back;
         QCOMPARE(rtf::read(rtf::write(pasted), &back).status, rtf::ReadResult::Ok);
         compareShown(pasted, back);
