@@ -95,6 +95,9 @@ SEEDS = {
                         r"{\*\nesttableprops\trowd\cellx1\cellx2\nestrow}{\nonesttables\par}"
                         r"\pard\intbl\itap1 tail\cell right\cell\row"),
     "table-ragged": doc(r"\pard\intbl " + r"x\cell " * 40 + r"\row" + r"\pard\intbl y\cell\row" * 40),
+    "table-merged": doc(r"\trowd\clvmgf\cellx1000\clmgf\cellx2000\clmrg\cellx3000\pard\intbl\qc a\cell b\cell x\cell\row"
+                        r"\trowd\clvmrg\cellx1000\clmgf\clvmgf\cellx2000\clmrg\clvmgf\cellx3000\pard\intbl\cell c\cell\cell\row"
+                        r"\trowd\clvmrg\cellx1000\clmrg\clvmrg\cellx2000\clvmrg\cellx3000\pard\intbl\cell\cell\cell\row"),
     "table-broken": doc(r"a\cell b\row\nestcell\nestrow\intbl\itap99 c\nestcell\nestrow\pard d\cell"),
     # Shapes and objects.
     "shape-picture": doc(r"a{\shp{\*\shpinst\shpleft0{\sp{\sn shapeType}{\sv 75}}{\sp{\sn pib}{\sv {\pict\pngblip "
