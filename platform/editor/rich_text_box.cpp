@@ -4,6 +4,8 @@
 #include "document_loader.h"
 #include "file_system.h"
 #include "paste_special_dialog.h"
+#include "picture_actions.h"
+#include "picture_size_dialog.h"
 #include "rtf/rtf.h"
 #include "twips.h"
 #include "version_store.h"
@@ -30,6 +32,9 @@
 #include <QTextCursor>
 #include <QTextTable>
 #include <QTextDocument>
+#include <QWheelEvent>
+
+#include <cmath>
 
 RichTextBox::RichTextBox(FileSystem &files, QWidget *parent)
     : QTextEdit(parent), files_(files), pasteSpecialAction_(new QAction(this))
@@ -107,6 +112,7 @@ void RichTextBox::adopt(QTextDocument *doc)
     QPointer<QTextDocument> old = document();
     doc->setModified(false);
     setDocument(doc);
+    zoom_.apply(doc);
     if (old && old->parent() == this)
         delete old.data();
     moveCursor(QTextCursor::Start);
@@ -211,8 +217,42 @@ void RichTextBox::refresh()
 
 void RichTextBox::setRightMargin(double twips)
 {
+    // In the page's zoomed pixels, so that lines break where they would at
+    // 100 %.
+    wrapTwips_ = twips;
     setLineWrapMode(QTextEdit::FixedPixelWidth);
-    setLineWrapColumnOrWidth(qMax(1, twipsToPixels(twips)));
+    setLineWrapColumnOrWidth(qMax(1, int(std::lround(twipsToPixels(twips) * zoom() / 100.0))));
+}
+
+void RichTextBox::setZoom(int percent)
+{
+    const int before = zoom();
+    zoom_.setPercent(percent);
+    if (zoom() == before)
+        return;
+    zoom_.apply(document());
+    if (lineWrapMode() == QTextEdit::FixedPixelWidth && wrapTwips_ >= 0)
+        setRightMargin(wrapTwips_);
+    ensureCursorVisible();
+    Q_EMIT zoomChanged(zoom());
+}
+
+void RichTextBox::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QTextEdit::wheelEvent(event);
+        return;
+    }
+    // Ctrl+wheel zooms the page, a step a notch (a touchpad's small moves
+    // add up to one); it never scales the document's fonts.
+    wheelSteps_ += event->angleDelta().y();
+    int percent = zoom();
+    for (; wheelSteps_ >= 120; wheelSteps_ -= 120)
+        percent = PageZoom::stepIn(percent);
+    for (; wheelSteps_ <= -120; wheelSteps_ += 120)
+        percent = PageZoom::stepOut(percent);
+    setZoom(percent);
+    event->accept();
 }
 
 void RichTextBox::setDocumentFont(const QFont &font)
@@ -395,6 +435,15 @@ void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
     }
     if (!isReadOnly())
         menu->insertAction(after, pasteSpecialAction_);
+    // A right-click on a picture selects it, for what the menu does to it.
+    if (const auto picture = picture_actions::at(this, event->pos()))
+        picture_actions::select(this, *picture);
+    if (picture_actions::selected(this)) {
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("画像のサイズ(&Z)..."), this, &RichTextBox::resizePicture)
+            ->setEnabled(!isReadOnly());
+        menu->addAction(QStringLiteral("画像をコピー(&I)"), this, &RichTextBox::copyPicture);
+    }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }
@@ -477,4 +526,38 @@ void RichTextBox::mouseReleaseEvent(QMouseEvent *event)
         }
     }
     QTextEdit::mouseReleaseEvent(event);
+    // A click on a picture selects it.
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && !textCursor().hasSelection()) {
+        if (const auto picture = picture_actions::at(this, event->position().toPoint()))
+            picture_actions::select(this, *picture);
+    }
+}
+
+bool RichTextBox::resizePicture()
+{
+    const auto picture = picture_actions::selected(this);
+    if (!picture || isReadOnly())
+        return false;
+    const QSize shown = QSizeF(picture->format.width(), picture->format.height()).toSize();
+    const QSize original = picture_actions::originalSize(this, *picture);
+    std::optional<QSize> size;
+    if (askPictureSize_) {
+        size = askPictureSize_(shown, original);
+    } else {
+        PictureSizeDialog dialog(shown, original, this);
+        if (dialog.exec() == QDialog::Accepted)
+            size = dialog.pictureSize();
+    }
+    if (size && !size->isEmpty() && *size != shown)
+        picture_actions::resize(this, *picture, *size);
+    return true;
+}
+
+bool RichTextBox::copyPicture()
+{
+    const auto picture = picture_actions::selected(this);
+    if (!picture)
+        return false;
+    picture_actions::copy(this, *picture);
+    return true;
 }

@@ -2,9 +2,13 @@
 
 #include "clippings.h"
 #include "editor.h"
+#include "page_zoom.h"
 
 #include <QTextCursor>
 #include <QTextEdit>
+
+#include <functional>
+#include <optional>
 
 class FileSystem;
 class QAction;
@@ -66,6 +70,21 @@ public:
     // desktop entries.
     static bool openable(const QString &href);
 
+    // The page drawn at percent of its size (PageZoom::least to most); the
+    // document, and so what is saved, stays as it is. Documents opened
+    // later are drawn at it too. Ctrl+wheel steps it.
+    int zoom() const { return zoom_.percent(); }
+    void setZoom(int percent);
+
+    // 画像のサイズ... and 画像をコピー (also in the page's context menu) for
+    // the selected picture, or the one just before the caret; false when
+    // there is none. askPictureSize gets the size shown and the picture's
+    // own, and answers nothing for a cancel.
+    bool resizePicture();
+    bool copyPicture();
+    using SizeAsk = std::function<std::optional<QSize>(const QSize &shown, const QSize &original)>;
+    void setPictureSizeAsk(SizeAsk ask) { askPictureSize_ = std::move(ask); }
+
 Q_SIGNALS:
     // The caret or the selection moved, or the text changed.
     void selChange();
@@ -77,6 +96,8 @@ Q_SIGNALS:
     void fileWritten(const QString &path);
     // The mouse went onto a link ("" when it left it).
     void linkHovered(const QString &href);
+    // The zoom changed (by setZoom or Ctrl+wheel).
+    void zoomChanged(int percent);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -85,6 +106,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
     QMimeData *createMimeDataFromSelection() const override;
@@ -106,4 +128,8 @@ private:
     // the composition is committed, and comes back selected if cancelled.
     QTextCursor composedOver_;
     QString hovered_;  // the link under the mouse
+    PageZoom zoom_{this};
+    int wheelSteps_ = 0;      // eighths of a degree, toward the next zoom step
+    double wrapTwips_ = -1;   // setRightMargin's width, kept for a new zoom
+    SizeAsk askPictureSize_;
 };
