@@ -6,6 +6,7 @@
 #include "file_browser_pane.h"
 #include "file_system.h"
 #include "find_bar.h"
+#include "format_bar.h"
 #include "format_menu.h"
 #include "search_pane.h"
 #include "help_window.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QMimeData>
@@ -238,6 +240,7 @@ MainWindow::MainWindow(const MainWindowSeams &seams, QWidget *parent)
 
     createMenus();
     createToolbar();
+    createFormatBar();
     createStatusBar();
     createReloadBar();
     paneEdge_ = new PaneEdge(client_, [this](int x) { setSidePaneWidth(x); });
@@ -278,6 +281,7 @@ MainWindow::MainWindow(const MainWindowSeams &seams, QWidget *parent)
     }
 
     watchHints(Toolbar1, QStringLiteral("処理を選択してください"));
+    watchHints(Toolbar2, QStringLiteral("選んだ文字の書式を変えます"));
     watchHints(browser_->folderList(), QStringLiteral("読みこみたいファイルのあるフォルダを探すのはこちらから"));
     watchHints(browser_->fileList(), QStringLiteral("読みこみたいスクラップ・ファイルはこちらから"));
     watchHints(RichTextBox1, QStringLiteral("埋め込みたいデータは、ここへドラッグ＆ドロップしてください"));
@@ -333,8 +337,9 @@ MainWindow::MainWindow(const MainWindowSeams &seams, QWidget *parent)
     // (five minutes at each start, unless the user had it remembered).
     Timer1.setInterval(1000);
 
-    // The design's client area, below the menu bar, centred on the screen.
-    resize(px(design_width), px(design_height) + menuBar()->sizeHint().height());
+    // The design's client area, below the menu bar, and the format bar's
+    // row, centred on the screen.
+    resize(px(design_width), px(design_height) + px(format_bar_height) + menuBar()->sizeHint().height());
     keepMinimumSize();
     if (const QScreen *screen = this->screen()) {
         const QRect free = screen->availableGeometry();
@@ -400,7 +405,8 @@ void MainWindow::createMenus()
 
     QMenu *format = menuBar()->addMenu(QStringLiteral("書式"));
     format->setObjectName(QStringLiteral("mnu_format"));
-    fillFormatMenu(format, RichTextBox1, [this](const QString &current) {
+    formatMenu_ = format;
+    const auto askLink = [this](const QString &current) {
         QString href;
         waitForUser([&] {
             bool ok = false;
@@ -413,7 +419,9 @@ void MainWindow::createMenus()
                 href = QLatin1String("");
         });
         return href;
-    });
+    };
+    fillFormatMenu(format, RichTextBox1, askLink,
+                   [this](const QColor &current, const QString &title) { return askColor(current, title); });
     connect(RichTextBox1, &RichTextBox::linkHovered, this, [this](const QString &href) {
         if (!href.isEmpty())
             hint_->setText(QStringLiteral("%1（Ctrl+クリックで開きます）").arg(href));
@@ -441,6 +449,27 @@ void MainWindow::createMenus()
     });
     wrapAction_->setCheckable(true);
     wrapAction_->setChecked(QSettings().value(wrap_key, false).toBool());
+    // The zoom draws the page larger or smaller; the document stays as it
+    // is. Ctrl+= and Ctrl+; are Ctrl++ on keyboards where + needs Shift.
+    view->addSeparator();
+    QAction *zoomIn = add(view, "mnu_zoom_in", QStringLiteral("拡大"),
+                          [this] { zoomBy(PageZoom::stepIn(RichTextBox1->zoom())); });
+    zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                          QKeySequence(Qt::CTRL | Qt::Key_Semicolon),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus)});
+    add(view, "mnu_zoom_out", QStringLiteral("縮小"), [this] { zoomBy(PageZoom::stepOut(RichTextBox1->zoom())); })
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    add(view, "mnu_zoom_reset", QStringLiteral("100% に戻す"), [this] { zoomBy(100); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    zoomShown_ = new QTimer(this);
+    zoomShown_->setSingleShot(true);
+    zoomShown_->setInterval(2500);
+    connect(RichTextBox1, &RichTextBox::zoomChanged, this, &MainWindow::showZoom);
+    connect(zoomShown_, &QTimer::timeout, this, [this] {
+        // Unless something else has been said meanwhile.
+        if (hint_->text() == zoomShown_->property("text").toString())
+            hint_->clear();
+    });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ"));
     help->setObjectName(QStringLiteral("mnu_help"));
@@ -486,6 +515,48 @@ void MainWindow::createToolbar()
     }
     connect(Toolbar1, &QToolBar::actionTriggered, this,
             [this](QAction *action) { toolbarButtonClick(action->data().toString()); });
+}
+
+void MainWindow::createFormatBar()
+{
+    // A row of its own under the toolbar, which stays as designed.
+    addToolBarBreak(Qt::TopToolBarArea);
+    Toolbar2 = new QToolBar(this);
+    Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
+    Toolbar2->setMovable(false);
+    Toolbar2->setFloatable(false);
+    Toolbar2->toggleViewAction()->setVisible(false);
+    Toolbar2->setContextMenuPolicy(Qt::PreventContextMenu);
+    Toolbar2->setIconSize(QSize(16, 16));
+    Toolbar2->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    Toolbar2->setFixedHeight(px(format_bar_height));
+    addToolBar(Qt::TopToolBarArea, Toolbar2);
+    fillFormatBar(Toolbar2, formatMenu_, RichTextBox1,
+                  [this](const QColor &current, const QString &title) { return askColor(current, title); });
+}
+
+QColor MainWindow::askColor(const QColor &current, const QString &title)
+{
+    QColor chosen;
+    waitForUser([&] { chosen = QColorDialog::getColor(current, this, title); });
+    return chosen;
+}
+
+void MainWindow::zoomBy(int percent)
+{
+    const int before = RichTextBox1->zoom();
+    RichTextBox1->setZoom(percent);
+    // Said also when it can't go further, so that the key is seen to work.
+    if (RichTextBox1->zoom() == before)
+        showZoom(before);
+}
+
+void MainWindow::showZoom(int percent)
+{
+    const QString text = QStringLiteral("表示倍率 %1%").arg(percent);
+    hint_->setText(text);
+    zoomShown_->setProperty("text", text);
+    zoomShown_->start();
 }
 
 void MainWindow::createStatusBar()

@@ -58,6 +58,7 @@ public:
     static constexpr int min_outer_width = 6000;  // frame, title and menu bar included
     static constexpr int min_outer_height = 8000;
     static constexpr int toolbar_height = 420;
+    static constexpr int format_bar_height = 420;  // the second row, under the toolbar
     static constexpr int status_height = 255;
     static constexpr int hint_min_width = 6700;  // status panel 1, at least
     static constexpr int indicator_width = 1440; // CAPS and INS
@@ -78,6 +79,8 @@ public:
     FileCommands &commands() { return commands_; }
     QtTimer &timer() { return Timer1; }
     QToolBar *toolbar() const { return Toolbar1; }
+    // The second row: the 書式 commands as buttons.
+    QToolBar *formatBar() const { return Toolbar2; }
     QStatusBar *statusBarPanels() const { return StatusBar1; }
     QLabel *hintPanel() const { return hint_; }
     QLabel *capsPanel() const { return caps_; }
@@ -151,6 +154,10 @@ private:
     void createMenus();
     void createSearchPane();
     void createToolbar();
+    void createFormatBar();
+    QColor askColor(const QColor &current, const QString &title);
+    void zoomBy(int percent);
+    void showZoom(int percent);
     void createStatusBar();
     void layoutControls();
     void keepMinimumSize();
@@ -209,6 +216,9 @@ private:
     RichTextBox *RichTextBox1;
     FileBrowserPane *browser_;
     QToolBar *Toolbar1 = nullptr;
+    QToolBar *Toolbar2 = nullptr;
+    QMenu *formatMenu_ = nullptr;
+    QTimer *zoomShown_ = nullptr;  // takes the zoom off the status bar
     QStatusBar *StatusBar1 = nullptr;
     QLabel *hint_ = nullptr;
     QLabel *caps_ = nullptr;

@@ -33,6 +33,8 @@ QWidget *control(MainWindow *form, const QString &name)
 {
     if (name == QLatin1String("Toolbar1"))
         return form->toolbar();
+    if (name == QLatin1String("Toolbar2"))
+        return form->formatBar();
     if (name == QLatin1String("StatusBar1"))
         return form->statusBarPanels();
     return form->findChild<QWidget *>(name);
@@ -45,6 +47,10 @@ void resizeOuter(MainWindow *form, int widthTwips, int heightTwips)
     form->resize(QSize(twipsToPixels(widthTwips), twipsToPixels(heightTwips)) - frame);
     QCoreApplication::processEvents();
 }
+
+// The format bar's row under the toolbar: the design's controls below it
+// keep their places and sizes, that much lower.
+constexpr int row2 = 420;
 
 } // namespace
 
@@ -59,11 +65,12 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("place");  // left, top, width, height in twips
         // The editor and the file list reach down to the status bar.
         QTest::newRow("toolbar") << QStringLiteral("Toolbar1") << QRect(0, 0, 9855, 420);
-        QTest::newRow("drive list") << QStringLiteral("Drive1") << QRect(0, 480, 2655, 300);
-        QTest::newRow("folder list") << QStringLiteral("Dir1") << QRect(0, 840, 2655, 3450);
-        QTest::newRow("file list") << QStringLiteral("File1") << QRect(0, 4320, 2655, 3690);
-        QTest::newRow("editor") << QStringLiteral("RichTextBox1") << QRect(2655, 480, 7200, 7530);
-        QTest::newRow("status bar") << QStringLiteral("StatusBar1") << QRect(0, 8010, 9855, 255);
+        QTest::newRow("format bar") << QStringLiteral("Toolbar2") << QRect(0, 420, 9855, row2);
+        QTest::newRow("drive list") << QStringLiteral("Drive1") << QRect(0, 480 + row2, 2655, 300);
+        QTest::newRow("folder list") << QStringLiteral("Dir1") << QRect(0, 840 + row2, 2655, 3450);
+        QTest::newRow("file list") << QStringLiteral("File1") << QRect(0, 4320 + row2, 2655, 3690);
+        QTest::newRow("editor") << QStringLiteral("RichTextBox1") << QRect(2655, 480 + row2, 7200, 7530);
+        QTest::newRow("status bar") << QStringLiteral("StatusBar1") << QRect(0, 8010 + row2, 9855, 255);
     }
     void controlsAtTheirDesignPlaces()
     {
@@ -72,10 +79,37 @@ private Q_SLOTS:
         FakedMainWindow form;
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.form));
-        QCOMPARE(clientTwips(form.form), QSize(9855, 8265));
+        QCOMPARE(clientTwips(form.form), QSize(9855, 8265 + row2));
         QWidget *w = control(form.form, name);
         QVERIFY2(w, qPrintable(name));
         QCOMPARE(twipsRect(form.form, w), place);
+    }
+
+    // The format bar's buttons sit in their row, one beside the other,
+    // none over another or beyond the window.
+    void formatBarButtonsInTheirRow()
+    {
+        FakedMainWindow form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.form));
+        QToolBar *bar = form->formatBar();
+        QList<QRect> buttons;
+        for (QWidget *child : bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible() && child->inherits("QToolButton") && child->objectName() != QLatin1String("qt_toolbar_ext_button"))
+                buttons << QRect(child->mapTo(form.form, QPoint(0, 0)), child->size());
+        }
+        QVERIFY2(buttons.size() >= 13, qPrintable(QString::number(buttons.size())));
+        const QRect row(bar->mapTo(form.form, QPoint(0, 0)), bar->size());
+        for (int i = 0; i < buttons.size(); ++i) {
+            QVERIFY(row.contains(buttons.at(i)));
+            QVERIFY(buttons.at(i).right() < form->width());
+            for (int j = i + 1; j < buttons.size(); ++j)
+                QVERIFY(!buttons.at(i).intersects(buttons.at(j)));
+        }
+        // Nothing of the window lies over the row.
+        QVERIFY(form->toolbar()->geometry().bottom() < bar->geometry().top());
+        QVERIFY(bar->mapTo(form.form, QPoint(0, bar->height())).y()
+                <= form->editor()->mapTo(form.form, QPoint(0, 0)).y());
     }
 
     void startsAsDesigned()
@@ -141,12 +175,12 @@ private Q_SLOTS:
         QCOMPARE(statusTop, client.height() - 255);
         const QRect editor = twipsRect(form.form, form->editor());
         QCOMPARE(editor.left(), 2655);
-        QCOMPARE(editor.top(), 480);
+        QCOMPARE(editor.top(), 480 + row2);
         QCOMPARE(editor.left() + editor.width(), client.width());
         QCOMPARE(editor.top() + editor.height(), statusTop);
         const QRect files = twipsRect(form.form, form->browser()->fileList());
-        QCOMPARE(files, QRect(0, 4320, 2655, statusTop - 4320));
-        QCOMPARE(twipsRect(form.form, form->browser()->folderList()), QRect(0, 840, 2655, 3450));
+        QCOMPARE(files, QRect(0, 4320 + row2, 2655, statusTop - 4320 - row2));
+        QCOMPARE(twipsRect(form.form, form->browser()->folderList()), QRect(0, 840 + row2, 2655, 3450));
 
         // Lines wrap 25000 twips beyond the editor's visible width.
         QCOMPARE(form->editor()->lineWrapMode(), QTextEdit::FixedPixelWidth);
