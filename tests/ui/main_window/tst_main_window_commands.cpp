@@ -124,7 +124,14 @@ private Q_SLOTS:
                 QVERIFY(!a->text().contains(QLatin1Char('&')));
                 // The recent files are greyed while there are none.
                 QVERIFY((a->isEnabled() || a->menu()) && a->isVisible());
-                QCOMPARE(a->isCheckable(), a->objectName() == QStringLiteral("mnu_wrap"));
+                // What is on or off shows it checked: the wrap, and the
+                // formats of the text at the caret.
+                static const QStringList checkable = {
+                    QStringLiteral("mnu_wrap"), QStringLiteral("mnu_bold"), QStringLiteral("mnu_italic"),
+                    QStringLiteral("mnu_underline"), QStringLiteral("mnu_strike"), QStringLiteral("mnu_left"),
+                    QStringLiteral("mnu_center"), QStringLiteral("mnu_right"), QStringLiteral("mnu_bullets"),
+                    QStringLiteral("mnu_numbers")};
+                QCOMPARE(a->isCheckable(), checkable.contains(a->objectName()));
             }
         }
         QCOMPARE(items, QStringList({
@@ -141,13 +148,15 @@ private Q_SLOTS:
             QStringLiteral("太字=mnu_bold Ctrl+B"), QStringLiteral("斜体=mnu_italic Ctrl+I"),
             QStringLiteral("下線=mnu_underline Ctrl+U"), QStringLiteral("取り消し線=mnu_strike"), QStringLiteral("-="),
             QStringLiteral("大きく=mnu_bigger Ctrl+]"), QStringLiteral("小さく=mnu_smaller Ctrl+["), QStringLiteral("-="),
+            QStringLiteral("文字の色...=mnu_text_color"), QStringLiteral("蛍光ペン...=mnu_highlight"), QStringLiteral("-="),
             QStringLiteral("左揃え=mnu_left"), QStringLiteral("中央揃え=mnu_center"), QStringLiteral("右揃え=mnu_right"),
             QStringLiteral("-="), QStringLiteral("箇条書き=mnu_bullets"), QStringLiteral("番号付き=mnu_numbers"),
             QStringLiteral("-="), QStringLiteral("リンク...=mnu_link Ctrl+K"),
             QStringLiteral("ページ内を検索...=mnu_find Ctrl+F"), QStringLiteral("次を検索=mnu_find_next F3"),
             QStringLiteral("前を検索=mnu_find_previous Shift+F3"), QStringLiteral("置換...=mnu_replace Ctrl+H"),
             QStringLiteral("-=sepa_find"), QStringLiteral("ファイルを横断して検索...=mnu_search Ctrl+Shift+F"),
-            QStringLiteral("右端で折り返す=mnu_wrap"),
+            QStringLiteral("右端で折り返す=mnu_wrap"), QStringLiteral("-="), QStringLiteral("拡大=mnu_zoom_in Ctrl++"),
+            QStringLiteral("縮小=mnu_zoom_out Ctrl+-"), QStringLiteral("100% に戻す=mnu_zoom_reset Ctrl+0"),
             QStringLiteral("説明書=mnu_manual"), QStringLiteral("バージョン情報=mnu_ver"),
         }));
     }
