@@ -51,6 +51,7 @@ bench: build
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/bench/save/save_bench $(BUILD)/bench/rtf/inputs $(BUILD)
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/bench/find/find_bench $(BUILD)/bench/rtf/inputs
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/bench/folders/folder_bench $(BUILD)/bench/folders 5000 20000
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/bench/typing/typing_bench $(BUILD)/bench/rtf/inputs
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/bench/search/search_bench $(SEARCH_FILES)
 
 # The program, its help, desktop entry and icons (under /usr/local unless

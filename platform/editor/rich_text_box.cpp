@@ -32,7 +32,10 @@
 #include <QTextCursor>
 #include <QTextTable>
 #include <QTextDocument>
+#include <QThread>
 #include <QWheelEvent>
+
+#include <memory>
 
 #include <cmath>
 
@@ -58,7 +61,7 @@ RichTextBox::RichTextBox(FileSystem &files, QWidget *parent)
 
 bool RichTextBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (building_) {
+    if (building_ || loading_) {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -79,30 +82,79 @@ bool RichTextBox::eventFilter(QObject *watched, QEvent *event)
 
 Editor::Loaded RichTextBox::loadFile(const QString &path, QString *error, FileStamp *stamp)
 {
-    QByteArray bytes;
-    if (!files_.readFile(path, &bytes, error, stamp))
-        return Loaded::Failed;
-    return loadData(bytes, path, error);
+    return load([files = &files_, path](QByteArray *bytes, QString *why, FileStamp *read) {
+        return files->readFile(path, bytes, why, read);
+    }, path, error, stamp);
 }
 
 Editor::Loaded RichTextBox::loadData(const QByteArray &bytes, const QString &path, QString *error)
 {
-    // Read into a scratch document, so a file that fails to load leaves the
-    // editor's content as it was.
-    auto *doc = new QTextDocument(this);
-    doc->setDefaultFont(font());
-    const LoadOutcome outcome = loadDocument(bytes, path, doc);
-    if (outcome.kind == LoadOutcome::Failed) {
-        delete doc;
-        *error = outcome.error;
-        return Loaded::Failed;
+    return load([bytes](QByteArray *out, QString *, FileStamp *) {
+        *out = bytes;
+        return true;
+    }, path, error, nullptr);
+}
+
+// Reading the file and making the document of it run on a worker, into a
+// scratch document, so a file that fails to load leaves the editor's content
+// as it was. Meanwhile the window goes on painting and its timers run;
+// input waits until the page is in (it is delivered right after).
+Editor::Loaded RichTextBox::load(const std::function<bool(QByteArray *, QString *, FileStamp *)> &read,
+                                 const QString &path, QString *error, FileStamp *stamp)
+{
+    struct Outcome
+    {
+        QTextDocument *doc = nullptr;
+        LoadOutcome load;
+        bool read = false;
+        QString readError;
+        FileStamp stamp;
+    };
+    QThread *here = thread();
+    const QFont font = this->font();
+    loading_ = true;
+    QFutureWatcher<Outcome> watcher;
+    QEventLoop wait;
+    connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([read, path, font, here] {
+        Outcome o;
+        QByteArray bytes;
+        o.read = read(&bytes, &o.readError, &o.stamp);
+        if (!o.read)
+            return o;
+        auto doc = std::make_unique<QTextDocument>();
+        doc->setDefaultFont(font);
+        o.load = loadDocument(bytes, path, doc.get());
+        bytes.clear();
+        if (o.load.kind == LoadOutcome::Failed)
+            return o;
+        doc->moveToThread(here);
+        o.doc = doc.release();
+        return o;
+    }));
+    if (!watcher.isFinished())
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    loading_ = false;
+    Outcome o = watcher.result();
+    Loaded loaded = Loaded::Failed;
+    if (!o.read) {
+        *error = o.readError;
+    } else if (!o.doc) {
+        *error = o.load.error;
+    } else {
+        o.doc->setParent(this);
+        adopt(o.doc);
+        if (stamp)
+            *stamp = o.stamp;
+        if (o.load.damaged)
+            *error = o.load.error;
+        loaded = o.load.damaged ? Loaded::Damaged
+                 : o.load.kind == LoadOutcome::Rtf ? Loaded::Rtf : Loaded::Imported;
     }
-    adopt(doc);
-    if (outcome.damaged) {
-        *error = outcome.error;
-        return Loaded::Damaged;
-    }
-    return outcome.kind == LoadOutcome::Rtf ? Loaded::Rtf : Loaded::Imported;
+    for (const auto &[target, event] : std::as_const(deferred_))
+        QCoreApplication::postEvent(target, event);
+    deferred_.clear();
+    return loaded;
 }
 
 void RichTextBox::adopt(QTextDocument *doc)
@@ -300,7 +352,24 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    const int sideways = horizontalScrollBar()->value();
     QTextEdit::keyPressEvent(event);
+    scrollSidewaysByHalves(sideways);
+}
+
+// Typing past the right edge of an unwrapped page scrolls it by half its
+// width, not by the few pixels the caret moved: each sideways scroll
+// repaints a strip across every line in view, and each of those lines is
+// shaped again, so a key that scrolls costs as much as a screenful. The
+// same going back past the left edge.
+void RichTextBox::scrollSidewaysByHalves(int before)
+{
+    QScrollBar *bar = horizontalScrollBar();
+    const int now = bar->value();
+    if (now == before)
+        return;
+    const int caret = cursorRect().center().x() + now;  // from the page's left edge
+    bar->setValue(qBound(bar->minimum(), caret - viewport()->width() / 2, bar->maximum()));
 }
 
 namespace {
@@ -325,6 +394,13 @@ int userCharacters(const QString &text)
 // over, or, typing over, as many characters as it has up to the end of the
 // paragraph.
 void RichTextBox::inputMethodEvent(QInputMethodEvent *event)
+{
+    const int sideways = horizontalScrollBar()->value();
+    composeOrCommit(event);
+    scrollSidewaysByHalves(sideways);
+}
+
+void RichTextBox::composeOrCommit(QInputMethodEvent *event)
 {
     if (isReadOnly()) {
         QTextEdit::inputMethodEvent(event);

@@ -29,7 +29,7 @@ public:
     void clearText() override;
     void refresh() override;
     bool isModified() const override;
-    bool isSaving() const override { return saving_ || building_; }
+    bool isSaving() const override { return saving_ || building_ || loading_; }
     void setModified(bool modified) override;
 
     // The page as RTF, built on a worker: the window goes on painting and
@@ -113,6 +113,10 @@ protected:
 
 private:
     void adopt(QTextDocument *doc);
+    Loaded load(const std::function<bool(QByteArray *, QString *, FileStamp *)> &read, const QString &path,
+                QString *error, FileStamp *stamp);
+    void composeOrCommit(QInputMethodEvent *event);
+    void scrollSidewaysByHalves(int before);
 
     FileSystem &files_;
     QAction *pasteSpecialAction_;
@@ -120,6 +124,7 @@ private:
     VersionStore *versions_ = nullptr;
     bool saving_ = false;
     bool building_ = false;
+    bool loading_ = false;
     // Input that arrived while the page was read (an input method's text
     // comes outside the window system's input queue), given back after.
     QList<QPair<QObject *, QEvent *>> deferred_;

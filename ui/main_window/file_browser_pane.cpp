@@ -176,7 +176,7 @@ FileBrowserPane::FileBrowserPane(QWidget *parent, FolderCheck canList)
     if (!setFolder(QDir::currentPath()))
         setFolder(QDir::homePath());
     // The other drives are read when the user opens the list.
-    reloadDrives(false);
+    takeDrives(readDrives_(false, folder_));
     if (const int drive = driveIndexFor(folder_); drive >= 0)
         lastFolder_[drives_[drive].root] = folder_;
 }
@@ -296,7 +296,22 @@ bool FileBrowserPane::setFolder(const QString &path)
 
 void FileBrowserPane::reloadDrives(bool allMounted)
 {
-    QList<Drive> found = drives(allMounted, folder_);
+    if (readingDrives_)
+        return;
+    readingDrives_ = true;
+    auto *reading = new QFutureWatcher<QList<Drive>>(this);
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reading] {
+        reading->deleteLater();
+        readingDrives_ = false;
+        takeDrives(reading->result());
+    });
+    reading->setFuture(QtConcurrent::run([read = readDrives_, allMounted, folder = folder_] {
+        return read(allMounted, folder);
+    }));
+}
+
+void FileBrowserPane::takeDrives(QList<Drive> found)
+{
     bool same = found.size() == drives_.size();
     for (qsizetype i = 0; same && i < found.size(); ++i)
         same = found[i].root == drives_[i].root && found[i].label == drives_[i].label;

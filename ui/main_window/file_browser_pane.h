@@ -75,8 +75,13 @@ public:
     // Picks the drive at index of the drive list, as a user would.
     bool chooseDrive(int index);
     // Reads the mounted drives again (all of them, or only the one that
-    // holds the shown folder).
+    // holds the shown folder), on a worker: asking a stalled network mount
+    // can take minutes. The drive list takes them when they come; while a
+    // reading is under way, another is not started.
     void reloadDrives(bool allMounted = true);
+    // What reads the drives (drives() unless a test says otherwise).
+    using DriveReader = std::function<QList<Drive>(bool allMounted, const QString &folder)>;
+    void setDriveReader(DriveReader reader) { readDrives_ = std::move(reader); }
 
 Q_SIGNALS:
     void folderChanged(const QString &path);
@@ -94,6 +99,7 @@ private:
     void listFiles();
     void takeListing(const QString &folder, const QStringList &names, quint64 generation);
     int driveIndexFor(const QString &path) const;
+    void takeDrives(QList<Drive> found);
 
     QComboBox *Drive1;
     QTreeView *Dir1;
@@ -106,6 +112,8 @@ private:
     quint64 listings_ = 0;  // the newest listing asked for
     FolderCheck canList_;
     QList<Drive> drives_;
+    DriveReader readDrives_ = [](bool allMounted, const QString &folder) { return drives(allMounted, folder); };
+    bool readingDrives_ = false;
     QHash<QString, QString> lastFolder_;  // drive root -> last folder shown there
     QString folder_;
     QString currentFile_;

@@ -1,12 +1,17 @@
 #include "qt_file_system.h"
 #include "rich_text_box.h"
 
+#include <QKeyEvent>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
+
+#include <atomic>
 
 // The editor control: loading what users have on disk, writing RTF that
 // reads back the same, and telling the window when it was touched.
@@ -136,6 +141,36 @@ private Q_SLOTS:
         QCOMPARE(box.loadFile(dir.filePath(QStringLiteral("nope.ssf")), &error), Editor::Loaded::Failed);
         QVERIFY2(error.contains(QStringLiteral("No such file"), Qt::CaseInsensitive), qPrintable(error));
         QCOMPARE(box.loadFile(dir.path(), &error), Editor::Loaded::Failed);
+    }
+
+    // A file is read and made into a page on a worker: the window's timers
+    // go on meanwhile (here one lets the slow read finish), and a key typed
+    // during the load lands in the page that was opened, after it is in.
+    void openingLeavesTheWindowRunning()
+    {
+        struct SlowFiles : QtFileSystem
+        {
+            QSemaphore go;
+            std::atomic<bool> released{false};
+            bool readFile(const QString &path, QByteArray *bytes, QString *error, FileStamp *stamp) override
+            {
+                released = go.tryAcquire(1, 5000);
+                return QtFileSystem::readFile(path, bytes, error, stamp);
+            }
+        } slow;
+        const QString path = put(QStringLiteral("slow.ssf"), "{\\rtf1\\ansi opened\\par}");
+        RichTextBox box(slow);
+        box.setPlainText(QStringLiteral("before"));
+        QTimer::singleShot(0, &box, [&] {
+            QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier,
+                                                            QStringLiteral("x")));
+            slow.go.release();
+        });
+        QString error;
+        QCOMPARE(box.loadFile(path, &error), Editor::Loaded::Rtf);
+        QVERIFY2(slow.released, "the window's thread stood still while the file was read");
+        QCOMPARE(box.toPlainText(), QStringLiteral("opened"));
+        QTRY_COMPARE(box.toPlainText(), QStringLiteral("xopened"));
     }
 
     void clearTextEmptiesTheDocument()

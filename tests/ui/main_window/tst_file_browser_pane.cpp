@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListView>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -199,6 +200,32 @@ private Q_SLOTS:
         QVERIFY(pane.chooseDrive(root));
         QCOMPARE(pane.folderPath(), a_ + QStringLiteral("/sub"));
         QCOMPARE(pane.driveList()->currentIndex(), root);
+    }
+
+    // Opening the drive list asks for the mounted drives on a worker: a
+    // mount that does not answer (a stalled network drive) leaves the list
+    // usable as it was, and the drives come in when the answer does.
+    void stalledDrivesDoNotHoldUpTheList()
+    {
+        FileBrowserPane pane(&host_);
+        QSemaphore answer;
+        QAtomicInt asked = 0;
+        pane.setDriveReader([&](bool, const QString &) {
+            ++asked;
+            answer.tryAcquire(1, 20000);  // stalled until the test lets it go
+            return QList<FileBrowserPane::Drive>{{QStringLiteral("/"), QStringLiteral("/")},
+                                                {a_, QStringLiteral("mounted late")}};
+        });
+        const int before = pane.driveList()->count();
+        pane.driveList()->showPopup();  // would not come back while the drive stalls
+        QTRY_COMPARE(asked.loadRelaxed(), 1);
+        QCOMPARE(pane.driveList()->count(), before);
+        pane.driveList()->hidePopup();
+        pane.driveList()->showPopup();  // no second reading while the first hangs
+        answer.release();
+        QTRY_VERIFY(driveRow(pane, a_) >= 0);
+        QCOMPARE(asked.loadRelaxed(), 1);
+        pane.driveList()->hidePopup();
     }
 
     void unreadableDriveKeepsTheFolder()
