@@ -47,13 +47,52 @@ struct Target
     QTextCursor &cursor;
     PasteMode mode;
     QTextCharFormat page;
+    QList<WebPicture> *webPictures = nullptr;
 };
 
-void insertScratch(Target &to, QTextDocument &scratch)
+// The links marked in the scratch document as web pictures, found again in
+// the editor's document between from and to; the marks come off (within
+// the paste's step for undo).
+void collectWebPictures(Target &to, int from, int end, const QList<WebPictureLink> &links)
+{
+    QTextDocument *doc = to.cursor.document();
+    struct Found { int position, length; QTextCharFormat format; };
+    QList<Found> found;
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() >= end || fragment.position() + fragment.length() <= from)
+                continue;
+            if (webPictureIndex(fragment.charFormat()) >= 0)
+                found.append({fragment.position(), fragment.length(), fragment.charFormat()});
+        }
+    }
+    for (Found &f : found) {
+        const int index = webPictureIndex(f.format);
+        QTextCursor link(doc);
+        link.setPosition(f.position);
+        link.setPosition(f.position + f.length, QTextCursor::KeepAnchor);
+        const QString text = link.selectedText();
+        clearWebPictureIndex(f.format);
+        link.setCharFormat(f.format);
+        if (!to.webPictures || index >= links.size())
+            continue;
+        QTextCursor at(doc);
+        at.setPosition(f.position);
+        const WebPictureLink &web = links[index];
+        to.webPictures->append({web.url, at, text, web.requested, web.around});
+    }
+}
+
+void insertScratch(Target &to, QTextDocument &scratch, const QList<WebPictureLink> &webLinks = {})
 {
     if (to.mode == PasteMode::StructureOnly)
         keepStructureOnly(scratch, to.page);
+    const int from = to.cursor.selectionStart();
     to.cursor.insertFragment(QTextDocumentFragment(&scratch));
+    if (!webLinks.isEmpty())
+        collectWebPictures(to, from, to.cursor.position(), webLinks);
 }
 
 // The format typed text takes at the caret, without the link or picture
@@ -98,8 +137,10 @@ QString textOf(const QMimeData *source)
     if (auto text = plainText(source); text && !text->isEmpty())
         return *text;
     const QString html = htmlOf(source);
-    if (!html.trimmed().isEmpty())
-        return QTextDocumentFragment::fromHtml(html).toPlainText();
+    if (!html.trimmed().isEmpty()) {
+        const ScratchDocument loadsNothing;
+        return QTextDocumentFragment::fromHtml(html, &loadsNothing).toPlainText();
+    }
     if (QTextDocument scratch; readOfferedRtf(source, scratch))
         return scratch.toPlainText();
     QStringList links;
@@ -137,9 +178,10 @@ bool sourceLinesWanted()
 
 // Inserts what source offers, the richest form first; false when it offers
 // nothing the editor can take.
-bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source, PasteMode mode)
+bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source, PasteMode mode,
+              QList<WebPicture> *webPictures)
 {
-    Target to{cursor, mode, typingFormat(editor)};
+    Target to{cursor, mode, typingFormat(editor), webPictures};
     if (mode == PasteMode::TextOnly) {
         QString text = textOf(source);
         text.remove(QChar::ObjectReplacementCharacter);
@@ -178,22 +220,24 @@ bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source, P
 
     const QString html = htmlOf(source);
     if (!html.trimmed().isEmpty()) {
-        QTextDocument scratch;
+        ScratchDocument scratch;
         scratch.setHtml(html);
+        const auto from = webSourceOf(source);
+        const Resolver resolve = htmlResolver(editor, from.has_value());
         // A copied picture often comes as its address in HTML beside the
         // picture itself: the picture is what the user wants.
         bool useImageInstead = false;
         if (blank(scratch) && hasImageData(source)) {
-            const Resolver resolve = htmlResolver(editor);
             for (const ImageAt &image : imagesIn(scratch))
                 useImageInstead = useImageInstead || !resolve(image.format).picture;
         }
         if (!useImageInstead && !scratch.isEmpty()) {
             dropBackgrounds(scratch);
-            resolvePictures(editor, scratch, htmlResolver(editor));
+            QList<WebPictureLink> webLinks;
+            resolvePictures(editor, scratch, resolve, &webLinks);
             if (!scratch.isEmpty()) {
-                insertScratch(to, scratch);
-                if (const auto from = webSourceOf(source); from && sourceLinesWanted())
+                insertScratch(to, scratch, webLinks);
+                if (from && sourceLinesWanted())
                     insertSourceLine(to, *from);
                 return true;
             }
@@ -246,7 +290,7 @@ bool canInsert(const QMimeData *source)
     return false;
 }
 
-bool insert(QTextEdit *editor, const QMimeData *source, PasteMode mode)
+bool insert(QTextEdit *editor, const QMimeData *source, PasteMode mode, QList<WebPicture> *webPictures)
 {
     if (!source)
         return false;
@@ -256,11 +300,13 @@ bool insert(QTextEdit *editor, const QMimeData *source, PasteMode mode)
     cursor.beginEditBlock();
     bool inserted = false;
     try {
-        inserted = insertAt(editor, cursor, source, mode);
+        inserted = insertAt(editor, cursor, source, mode, webPictures);
     } catch (...) {
         // A clipping too big for the memory there is: whatever part of it
         // went in comes out again, and the paste has not happened.
         qWarning("clippings: a paste failed (out of memory)");
+        if (webPictures)
+            webPictures->clear();
         try {
             cursor.endEditBlock();
             if (doc->availableUndoSteps() > undoSteps)

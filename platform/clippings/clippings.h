@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QTextCursor>
+#include <QUrl>
+
 class QMimeData;
 class QTextEdit;
 
@@ -14,9 +20,21 @@ enum class PasteMode {
 // What other programs hand the editor by drag and drop or the clipboard, and
 // what the editor hands back. Pictures are kept the way documents keep them
 // (original JPEG bytes, anything else as PNG); web pages keep their text
-// formatting, links and pictures without anything being fetched; files that
+// formatting, links and pictures; their pictures on the web come in as
+// links, which WebPictures may replace by the pictures later. Files that
 // are not pictures become links to them.
 namespace clippings {
+
+// A picture on the web that a paste put in the page as a link to its
+// address, for WebPictures to fetch.
+struct WebPicture
+{
+    QUrl url;
+    QTextCursor at;     // where the link starts; follows the edits before it
+    QString text;       // the link's text as pasted
+    QSizeF requested;   // the size the clipping asked for; empty for its own
+    QString around;     // the link the picture itself was, if any
+};
 
 bool canInsert(const QMimeData *source);
 
@@ -24,7 +42,9 @@ bool canInsert(const QMimeData *source);
 // False when nothing was inserted: the source offered nothing the editor
 // takes, or reading it failed (it needs more memory than there is), in
 // which case the editor's content is as it was. Never throws.
-bool insert(QTextEdit *editor, const QMimeData *source, PasteMode mode = PasteMode::AsIs);
+// *webPictures, when given, gets the links that stand for pictures on the web.
+bool insert(QTextEdit *editor, const QMimeData *source, PasteMode mode = PasteMode::AsIs,
+            QList<WebPicture> *webPictures = nullptr);
 
 // The editor's selection for the clipboard or a drag: HTML with its pictures
 // inside, RTF and plain text for other programs, and the pictures' original

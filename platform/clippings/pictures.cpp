@@ -123,9 +123,12 @@ std::optional<Picture> ownPicture(const QTextDocument &doc, const QTextImageForm
 
 QTextImageFormat addPicture(QTextEdit *editor, const Picture &pic)
 {
-    QTextDocument *doc = editor->document();
-    const QSizeF shown = fitted(pic.size, availableWidth(editor));
-    return picture::add(doc, pic.bytes, pic.kind, shown);
+    return picture::add(editor->document(), pic.bytes, pic.kind, shownSize(editor, pic.size));
+}
+
+QSizeF shownSize(const QTextEdit *editor, QSizeF size)
+{
+    return fitted(size, availableWidth(editor));
 }
 
 } // namespace clippings::detail

@@ -42,4 +42,8 @@ std::optional<Picture> ownPicture(const QTextDocument &doc, const QTextImageForm
 // editor shows, and returns the format that shows it.
 QTextImageFormat addPicture(QTextEdit *editor, const Picture &pic);
 
+// The size a picture of this size is shown at in the editor: scaled down to
+// the width the editor shows.
+QSizeF shownSize(const QTextEdit *editor, QSizeF size);
+
 } // namespace clippings::detail

@@ -17,11 +17,37 @@ using namespace Qt::StringLiterals;
 
 const QString picture_scheme = u"petario-picture"_s;
 
-// The size a clipping asked a picture to be shown at, if it asked.
-QSizeF requestedSize(const QTextImageFormat &format, QSizeF natural)
+// Only ever on a scratch document's links, and taken off once they are in
+// the editor's document.
+constexpr int web_picture_property = QTextFormat::UserProperty + 0x70;
+
+bool isWebAddress(const QUrl &url)
 {
-    const double w = format.width();
-    const double h = format.height();
+    return url.isValid() && (url.scheme() == u"http"_s || url.scheme() == u"https"_s)
+           && !url.host().isEmpty();
+}
+
+QSizeF askedSize(const QTextImageFormat &format)
+{
+    return QSizeF(format.width() > 0 ? format.width() : 0, format.height() > 0 ? format.height() : 0);
+}
+
+bool nearWhite(const QBrush &brush)
+{
+    return brush.style() != Qt::NoBrush && brush.color().lightnessF() > 0.9;
+}
+
+} // namespace
+
+QVariant ScratchDocument::loadResource(int, const QUrl &)
+{
+    return {};
+}
+
+QSizeF requestedSize(QSizeF asked, QSizeF natural)
+{
+    const double w = asked.width();
+    const double h = asked.height();
     if (w > 0 && h > 0)
         return QSizeF(w, h);
     if (w > 0 && natural.width() > 0)
@@ -31,12 +57,15 @@ QSizeF requestedSize(const QTextImageFormat &format, QSizeF natural)
     return natural;
 }
 
-bool nearWhite(const QBrush &brush)
+int webPictureIndex(const QTextCharFormat &format)
 {
-    return brush.style() != Qt::NoBrush && brush.color().lightnessF() > 0.9;
+    return format.hasProperty(web_picture_property) ? format.intProperty(web_picture_property) : -1;
 }
 
-} // namespace
+void clearWebPictureIndex(QTextCharFormat &format)
+{
+    format.clearProperty(web_picture_property);
+}
 
 QList<ImageAt> imagesIn(const QTextDocument &doc)
 {
@@ -54,7 +83,8 @@ QList<ImageAt> imagesIn(const QTextDocument &doc)
     return images;
 }
 
-void resolvePictures(QTextEdit *editor, QTextDocument &scratch, const Resolver &resolve)
+void resolvePictures(QTextEdit *editor, QTextDocument &scratch, const Resolver &resolve,
+                     QList<WebPictureLink> *web)
 {
     const QList<ImageAt> images = imagesIn(scratch);
     // From the end, so that a link longer than its picture shifts nothing
@@ -66,7 +96,7 @@ void resolvePictures(QTextEdit *editor, QTextDocument &scratch, const Resolver &
         Resolved found = resolve(it->format);
         if (found.picture) {
             Picture pic = *found.picture;
-            pic.size = requestedSize(it->format, pic.size);
+            pic.size = requestedSize(askedSize(it->format), pic.size);
             QTextImageFormat format = addPicture(editor, pic);
             if (it->format.isAnchor()) {
                 format.setAnchor(true);
@@ -79,29 +109,38 @@ void resolvePictures(QTextEdit *editor, QTextDocument &scratch, const Resolver &
             around.clearProperty(QTextFormat::ImageWidth);
             around.clearProperty(QTextFormat::ImageHeight);
             around.setObjectType(QTextFormat::NoObject);
-            cursor.insertText(linkText(found.link), linkFormat(QTextCharFormat(around), found.link));
+            QTextCharFormat link = linkFormat(QTextCharFormat(around), found.link);
+            if (web && isWebAddress(found.link)) {
+                link.setProperty(web_picture_property, int(web->size()));
+                web->append({found.link, askedSize(it->format),
+                             it->format.isAnchor() ? it->format.anchorHref() : QString()});
+            }
+            cursor.insertText(linkText(found.link), link);
         } else {
             cursor.removeSelectedText();
         }
     }
 }
 
-Resolver htmlResolver(QTextEdit *editor)
+Resolver htmlResolver(QTextEdit *editor, bool fromWeb)
 {
-    return [editor](const QTextImageFormat &format) -> Resolved {
+    return [editor, fromWeb](const QTextImageFormat &format) -> Resolved {
         const QString name = format.name();
         const QUrl url(name);
         if (url.scheme() == u"data"_s)
             return {dataUrlPicture(name), {}};
         if (url.scheme() == picture_scheme)
             return {ownPicture(*editor->document(), format), {}};
+        if (url.isLocalFile() && fromWeb)
+            return {std::nullopt, url};
         if (url.isLocalFile()) {
             // Read now: the file may be a browser's temporary copy.
             if (auto pic = pictureFile(url.toLocalFile()))
                 return {pic, {}};
             return {std::nullopt, url};
         }
-        // Pictures on the web are never fetched: a link keeps the address.
+        // Pictures on the web are links here; they may be fetched once the
+        // paste is done (WebPictures).
         if (url.isValid() && !url.scheme().isEmpty())
             return {std::nullopt, url};
         return {};
@@ -177,7 +216,8 @@ void keepStructureOnly(QTextDocument &scratch, const QTextCharFormat &page)
                              QTextFormat::TextUnderlineStyle, QTextFormat::FontStrikeOut,
                              QTextFormat::TextVerticalAlignment, QTextFormat::ObjectType,
                              QTextFormat::ImageName, QTextFormat::ImageWidth, QTextFormat::ImageHeight,
-                             QTextFormat::ImageQuality, QTextFormat::ImageTitle, QTextFormat::ImageAltText};
+                             QTextFormat::ImageQuality, QTextFormat::ImageTitle, QTextFormat::ImageAltText,
+                             web_picture_property};
 
     struct Change { int from, to; QTextCharFormat format; };
     QList<Change> chars;

@@ -9,6 +9,7 @@
 #include "rtf/rtf.h"
 #include "twips.h"
 #include "version_store.h"
+#include "web_pictures.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -40,7 +41,8 @@
 #include <cmath>
 
 RichTextBox::RichTextBox(FileSystem &files, QWidget *parent)
-    : QTextEdit(parent), files_(files), pasteSpecialAction_(new QAction(this))
+    : QTextEdit(parent), files_(files), pasteSpecialAction_(new QAction(this)),
+      webPictures_(new clippings::WebPictures(this))
 {
     pasteSpecialAction_->setObjectName(QStringLiteral("paste_special"));
     pasteSpecialAction_->setText(QStringLiteral("形式を選択して貼り付け(&S)..."));
@@ -232,6 +234,7 @@ QByteArray RichTextBox::buildRtf()
         frames += frame->childFrames();
     }
     building_ = true;
+    webPictures_->hold(true);
     QFutureWatcher<QByteArray> watcher;
     QEventLoop wait;
     connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
@@ -239,6 +242,7 @@ QByteArray RichTextBox::buildRtf()
     if (!watcher.isFinished())
         wait.exec(QEventLoop::ExcludeUserInputEvents);
     building_ = false;
+    webPictures_->hold(false);
     for (const auto &[target, event] : std::as_const(deferred_))
         QCoreApplication::postEvent(target, event);
     deferred_.clear();
@@ -469,7 +473,15 @@ void RichTextBox::insertFromMimeData(const QMimeData *source)
 {
     if (building_)
         return;
-    clippings::insert(this, source);
+    insertClipping(source, PasteMode::AsIs);
+}
+
+bool RichTextBox::insertClipping(const QMimeData *source, PasteMode mode)
+{
+    QList<clippings::WebPicture> webPictures;
+    const bool inserted = clippings::insert(this, source, mode, &webPictures);
+    webPictures_->take(webPictures);
+    return inserted;
 }
 
 void RichTextBox::paste(PasteMode mode)
@@ -480,7 +492,7 @@ void RichTextBox::paste(PasteMode mode)
     }
     if (isReadOnly() || building_)
         return;
-    if (clippings::insert(this, QGuiApplication::clipboard()->mimeData(), mode))
+    if (insertClipping(QGuiApplication::clipboard()->mimeData(), mode))
         ensureCursorVisible();
 }
 

@@ -13,6 +13,9 @@
 class FileSystem;
 class QAction;
 class VersionStore;
+namespace clippings {
+class WebPictures;
+}
 
 // The document editor: a QTextEdit that reads and writes RTF files through
 // the program's file system.
@@ -70,6 +73,9 @@ public:
     // desktop entries.
     static bool openable(const QString &href);
 
+    // Fetches the pictures on the web that pastes leave as links.
+    clippings::WebPictures *webPictures() const { return webPictures_; }
+
     // The page drawn at percent of its size (PageZoom::least to most); the
     // document, and so what is saved, stays as it is. Documents opened
     // later are drawn at it too. Ctrl+wheel steps it.
@@ -115,11 +121,13 @@ private:
     void adopt(QTextDocument *doc);
     Loaded load(const std::function<bool(QByteArray *, QString *, FileStamp *)> &read, const QString &path,
                 QString *error, FileStamp *stamp);
+    bool insertClipping(const QMimeData *source, PasteMode mode);
     void composeOrCommit(QInputMethodEvent *event);
     void scrollSidewaysByHalves(int before);
 
     FileSystem &files_;
     QAction *pasteSpecialAction_;
+    clippings::WebPictures *webPictures_;
     PasteMode lastPasteMode_ = PasteMode::StructureOnly;
     VersionStore *versions_ = nullptr;
     bool saving_ = false;

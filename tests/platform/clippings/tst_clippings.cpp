@@ -205,6 +205,9 @@ class TestClippings : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // What a paste puts in the page; fetching its web pictures after the
+        // paste is tst_web_pictures' business.
+        QSettings().setValue(u"clippings/fetchPictures"_s, u"never"_s);
         QVERIFY(dir_.isValid());
         png_ = encoded(drawing(30, 20, Qt::yellow), "PNG");
         jpeg_ = encoded(drawing(48, 32, Qt::cyan), "JPEG", 85);

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QSettings>
 #include <QTest>
 #include <QTextTable>
 #include <QTimer>
@@ -170,6 +171,13 @@ class TestPasteModes : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // What a paste puts in the page; fetching its web pictures after the
+        // paste is tst_web_pictures' business.
+        QSettings().setValue(u"clippings/fetchPictures"_s, u"never"_s);
+    }
+
     void pasteKeeps_data()
     {
         QTest::addColumn<QString>("kind");
