@@ -631,12 +631,13 @@ private Q_SLOTS:
                 << "<body background=\"" + png + "\"><table><tr><td background=\"" + png + "\">x</td></tr></table></body>"
                 << true << mode << QString();
         }
-        QTest::newRow("style sheet, no address")
-            << "<html><head><link rel=\"stylesheet\" href=\"" + css + "\"></head><body><p>x</p></body></html>"
-            << false << int(PasteMode::AsIs) << QString();
-        QTest::newRow("style sheet, text only")
-            << "<html><head><link rel=\"stylesheet\" href=\"" + css + "\"></head><body><p>x</p></body></html>"
-            << true << int(PasteMode::TextOnly) << QString();
+        // Qt's own HTML reader would open these two.
+        const QByteArray importing = "<html><head><style>@import url(\"" + css + "\");</style></head>"
+                                     "<body background=\"" + png + "\"><p>x</p></body></html>";
+        QTest::newRow("imported style and background, no address") << importing << false << int(PasteMode::AsIs)
+                                                                    << QString();
+        QTest::newRow("imported style and background, text only") << importing << true << int(PasteMode::TextOnly)
+                                                                   << QString();
     }
 
     void localFilesAreNeverRead()
