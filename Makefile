@@ -41,9 +41,10 @@ test-package: build
 
 # Benchmarks, as ratios within one run: the RTF engine (see bench/rtf),
 # the time to the main window's first paint against a bare Qt window, how
-# long a save holds up the window against dd writing the same bytes, and
-# the search index against reading every file, over a library of
-# SEARCH_FILES scrap files (10000 is about 1 GB).
+# long a save holds up the window against dd writing the same bytes, find,
+# choosing a large folder, typing into and opening a 10 MB document against
+# an empty page, and the search index against reading every file, over a
+# library of SEARCH_FILES scrap files (10000 is about 1 GB).
 SEARCH_FILES ?= 2000
 bench: build
 	@$(BUILD)/bench/rtf/rtf_bench $(BUILD)/bench/rtf/inputs
