@@ -1,58 +1,17 @@
 // The main window: find in the page and search across files.
 #include "main_window.h"
-#include "caps_lock.h"
-#include "dialog_look.h"
-#include "export.h"
+
 #include "file_browser_pane.h"
-#include "file_system.h"
 #include "find_bar.h"
-#include "format_menu.h"
-#include "search_pane.h"
-#include "help_window.h"
-#include "message_box.h"
-#include "qt_file_dialogs.h"
-#include "qt_main_window_seams.h"
-#include "qt_message_box.h"
-#include "recovery_dialog.h"
-#include "versions_dialog.h"
 #include "rich_text_box.h"
-#include "rtf/rtf.h"
-#include "twips.h"
-#include <QAction>
-#include <QApplication>
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QDateTime>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QFont>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QKeyEvent>
+#include "search_index.h"
+#include "search_pane.h"
+
 #include <QDockWidget>
-#include <QInputDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
-#include <QMenuBar>
-#include <QPushButton>
-#include <QScreen>
-#include <QMouseEvent>
-#include <QSettings>
-#include <QShortcut>
-#include <QStatusBar>
-#include <QTextBlock>
 #include <QTextCursor>
-#include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
-#include <QTreeView>
-#include <cmath>
 
 void MainWindow::showFind(bool replace, const QString &query)
 {

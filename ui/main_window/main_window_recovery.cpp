@@ -1,58 +1,15 @@
 // The main window: the recovery journal and earlier versions.
 #include "main_window.h"
-#include "caps_lock.h"
-#include "dialog_look.h"
-#include "export.h"
-#include "file_browser_pane.h"
-#include "file_system.h"
-#include "find_bar.h"
-#include "format_menu.h"
-#include "search_pane.h"
-#include "help_window.h"
+
 #include "message_box.h"
-#include "qt_file_dialogs.h"
-#include "qt_main_window_seams.h"
-#include "qt_message_box.h"
 #include "recovery_dialog.h"
-#include "versions_dialog.h"
 #include "rich_text_box.h"
-#include "rtf/rtf.h"
-#include "twips.h"
-#include <QAction>
-#include <QApplication>
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
+#include "versions_dialog.h"
+
 #include <QDateTime>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QFont>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QDockWidget>
-#include <QInputDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
-#include <QMenuBar>
-#include <QPushButton>
-#include <QScreen>
-#include <QMouseEvent>
-#include <QSettings>
-#include <QShortcut>
-#include <QStatusBar>
+#include <QFile>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
-#include <QTreeView>
-#include <cmath>
 
 void MainWindow::scheduleJournal()
 {
