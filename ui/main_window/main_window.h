@@ -159,6 +159,7 @@ private:
     void zoomBy(int percent);
     void showZoom(int percent);
     void createStatusBar();
+    void createPaneEdge();
     void layoutControls();
     void keepMinimumSize();
     void watchHints(QWidget *widget, const QString &hint);
