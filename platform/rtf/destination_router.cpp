@@ -17,7 +17,7 @@ std::optional<Route> route(Word word, const GroupState &group, const RouteContex
     case Word::LeftOut: return Route{D::Skip, body ? O::LeftOut : O::Nothing};
     case Word::Pict:
         // A floating picture is a shape whose "pib" property holds it.
-        if (body || (here == D::ShapeValue && context.pictureProperty))
+        if (body || here == D::ObjectHead || (here == D::ShapeValue && context.pictureProperty))
             return Route{D::Picture, O::Picture};
         return Route{D::Skip};
     case Word::Field: return Route{here, O::Field};
@@ -28,7 +28,8 @@ std::optional<Route> route(Word word, const GroupState &group, const RouteContex
         return Route{D::Body, group.field >= 0 ? O::FieldResult : O::Nothing};
     case Word::Upr: return Route{D::Upr, O::Upr};
     case Word::Ud: return Route{here == D::Upr ? group.uprOuter : here};
-    case Word::BodyDestination: return Route{here};
+    // An object shows its result alone.
+    case Word::BodyDestination: return Route{here == D::ObjectHead ? D::Body : here};
     case Word::ListText: return Route{here, O::ListText};
     case Word::PnText: return Route{here, O::ListText};
     case Word::ListTbl: return Route{D::ListTable};
@@ -46,7 +47,8 @@ std::optional<Route> route(Word word, const GroupState &group, const RouteContex
         return Route{context.shapePictured || !body ? D::Skip : here};
     case Word::Sn: return here == D::Shape ? Route{D::ShapeName, O::ShapeName} : Route{D::Skip};
     case Word::Sv: return Route{here == D::Shape ? D::ShapeValue : D::Skip};
-    case Word::Object: return Route{here, body && !context.inObject ? O::Object : O::Nothing};
+    case Word::Object:
+        return body && !context.inObject ? Route{D::ObjectHead, O::Object} : Route{here, O::Nothing};
     default: return std::nullopt;
     }
 }

@@ -6,6 +6,8 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <optional>
+
 namespace rtf {
 
 DocumentBuilder::DocumentBuilder(QTextDocument *doc, qint64 cellBudget, ListFormats listFormats)
@@ -337,6 +339,7 @@ void DocumentBuilder::makeTable(const Shape &shape)
 {
     // The empty paragraph a \par left before the table is the table's own
     // place: dropping it keeps "text\par" + table the same as text, table.
+    std::optional<QTextBlockFormat> placeFormat;
     if (cursor_.atBlockStart() && cursor_.block().length() <= 1) {
         const QTextBlock previous = cursor_.block().previous();
         if (previous.isValid()) {
@@ -344,8 +347,10 @@ void DocumentBuilder::makeTable(const Shape &shape)
             QTextTable *here = cursor_.currentTable();
             const bool sameCell = prev.currentTable() == here
                 && (!here || here->cellAt(prev.position()) == here->cellAt(cursor_.position()));
-            if (sameCell && prev.currentFrame() == cursor_.currentFrame())
+            if (sameCell && prev.currentFrame() == cursor_.currentFrame()) {
+                placeFormat = previous.blockFormat();
                 cursor_.deletePreviousChar();
+            }
         }
     }
     knownBlockValid_ = false;
@@ -355,6 +360,16 @@ void DocumentBuilder::makeTable(const Shape &shape)
     format.setCellSpacing(0);
     format.setCellPadding(3);
     QTextTable *table = cursor_.insertTable(shape.rows, shape.columns, format);
+    // The paragraph the table was put after loses a page break before it
+    // in Qt's insertion: it is given back.
+    if (placeFormat && placeFormat->pageBreakPolicy() != QTextFormat::PageBreak_Auto) {
+        QTextCursor before(doc_->findBlock(table->firstPosition() - 1));
+        QTextBlockFormat f = before.blockFormat();
+        if (before.currentTable() != table && f.pageBreakPolicy() == QTextFormat::PageBreak_Auto) {
+            f.setPageBreakPolicy(placeFormat->pageBreakPolicy());
+            before.setBlockFormat(f);
+        }
+    }
     formatTable(table, shape);
     made_.append(table);
     cursor_ = table->cellAt(0, 0).firstCursorPosition();

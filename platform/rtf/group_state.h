@@ -88,6 +88,7 @@ enum class Destination : quint8 {
     Shape,       // \shpinst: only a picture property is read
     ShapeName,   // \sn
     ShapeValue,  // \sv
+    ObjectHead,  // an embedded \object outside its \result: not shown
     Skip,        // anything else that is not shown
 };
 

@@ -119,6 +119,8 @@ private Q_SLOTS:
         row("list labels", R"({\rtf1\ansi{\listtext 1.\tab}one\par{\pntext\'b7\tab}two})", u"1.\tone\n·\ttwo"_s);
         row("legacy list definition hidden", R"({\rtf1\ansi{\*\pn\pnlvlblt{\pntxtb\'b7}}a})", u"a"_s);
         row("nonshppict skipped", R"({\rtf1\ansi a{\nonshppict b}})", u"a"_s);
+        row("an object shows its result alone",
+            R"({\rtf1\ansi a{\object\objemb x\'9b{\objclass y}{\result b}}c})", u"abc"_s);
         row("word too long", "{\\rtf1\\ansi \\" + QByteArray(40, 'a') + " b}", u"b"_s);
         row("huge parameter", R"({\rtf1\ansi \fs99999999999999999 x\uc99999999999 \u1234567890123 y})", u"x"_s);
     }
