@@ -22,9 +22,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("petario"));
     QCoreApplication::setApplicationName(QStringLiteral("petario"));
-    // The standard dialogs and buttons speak the user's language where Qt has it.
+    // The standard dialogs, buttons and the page's context menu speak
+    // Japanese, as the rest of the program does, whatever the locale.
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (qtTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
     AutoSaveSettings::program().load();
