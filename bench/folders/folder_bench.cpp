@@ -8,6 +8,7 @@
 // Makes folders of FILES empty scrap files (and as many other files that
 // the list leaves out) under WORK_DIR, once.
 #include "file_browser_pane.h"
+#include "gap_probe.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -51,33 +52,25 @@ Measure measure(QWidget &host, const QString &folder, int files)
     FileBrowserPane pane(&host);
     pane.fileList()->resize(200, 400);
     QAbstractItemModel *model = pane.fileList()->model();
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer ping;
-    ping.setInterval(1);
     Measure m;
-    QObject::connect(&ping, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
+    GapProbe probe([&](qint64 now) {
         const int shown = model->rowCount(pane.fileList()->rootIndex());
         if (shown > 0 && m.firstMs < 0)
             m.firstMs = now / 1e6;
         if (shown >= files && m.allMs < 0)
             m.allMs = now / 1e6;
     });
-    ping.start();
-    clock.start();
+    probe.start();
     pane.setFolder(folder);
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    last = clock.nsecsElapsed();
-    while (m.allMs < 0 && clock.elapsed() < 60000)
+    probe.mark();
+    constexpr qint64 ms = 1000000;
+    while (m.allMs < 0 && probe.elapsedNs() < 60000 * ms)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     // A while longer: late sorting and filtering count too.
-    const qint64 settle = clock.elapsed() + 500;
-    while (clock.elapsed() < settle)
+    const qint64 settle = probe.elapsedNs() + 500 * ms;
+    while (probe.elapsedNs() < settle)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    m.blockedMs = longest / 1e6;
+    m.blockedMs = probe.stop();
     return m;
 }
 

@@ -7,6 +7,7 @@
 // window's blocking is measured as the user feels it: the longest gap
 // between events delivered to the window's thread while the save runs (a
 // timer asks for one every millisecond).
+#include "gap_probe.h"
 #include "qt_file_system.h"
 #include "rich_text_box.h"
 #include "rtf/rtf.h"
@@ -34,22 +35,11 @@ struct Measure
 template <typename Work>
 Measure measure(Work work)
 {
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer ping;
-    ping.setInterval(1);
-    QObject::connect(&ping, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    ping.start();
-    clock.start();
+    GapProbe probe;
+    probe.start();
     const qint64 bytes = work();
-    const qint64 end = clock.nsecsElapsed();
-    longest = std::max(longest, end - last);
-    ping.stop();
-    return {longest / 1e6, end / 1e6, bytes};
+    const qint64 end = probe.elapsedNs();
+    return {probe.stop(), end / 1e6, bytes};
 }
 
 Measure measureSave(RichTextBox &editor, const QString &out)

@@ -10,6 +10,7 @@
 // Opening measures how long the window's thread is held up: the load
 // itself, then the longest gap between the ticks of a 1 ms timer while the
 // page settles and is scrolled to its end.
+#include "gap_probe.h"
 #include "qt_file_system.h"
 #include "rich_text_box.h"
 #include "twips.h"
@@ -77,23 +78,13 @@ void wrapAsProgram(RichTextBox &box, bool atEdge)
 template <typename Work>
 double longestGap(Work work, int settleMs)
 {
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer ping;
-    ping.setInterval(1);
-    QObject::connect(&ping, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    ping.start();
-    clock.start();
+    GapProbe probe;
+    probe.start();
     work();
-    const qint64 end = clock.nsecsElapsed() + qint64(settleMs) * 1000000;
-    while (clock.nsecsElapsed() < end)
+    const qint64 end = probe.elapsedNs() + qint64(settleMs) * 1000000;
+    while (probe.elapsedNs() < end)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    return longest / 1e6;
+    return probe.stop();
 }
 
 } // namespace
