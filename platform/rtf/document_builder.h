@@ -7,8 +7,10 @@
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextImageFormat>
+#include <QTextList>
 
 #include <array>
 #include <functional>
@@ -16,7 +18,6 @@
 #include <vector>
 
 class QTextDocument;
-class QTextList;
 class QTextTable;
 
 namespace rtf {
@@ -160,7 +161,9 @@ private:
     // levels below it afresh.
     struct OpenList
     {
-        QTextList *list = nullptr;
+        // Qt deletes a list whose last paragraph goes (a table's merge
+        // can take it): then it is not there to go on in.
+        QPointer<QTextList> list;
         int items = 0;
         int start = 1;
     };
