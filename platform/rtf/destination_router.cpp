@@ -8,10 +8,14 @@ std::optional<Route> route(Word word, const GroupState &group, const RouteContex
     using O = Opening;
     const D here = group.destination;
     const bool body = here == D::Body;
+    // An object is kept as the file has it and written back whole: tables
+    // inside it are the object's own, and read as the document's they
+    // would change the document each time it is read again.
+    const bool tables = !context.inObject;
     switch (word) {
-    case Word::FontTbl: return Route{D::FontTable};
-    case Word::ColorTbl: return Route{D::ColorTable};
-    case Word::Info: return Route{D::Info};
+    case Word::FontTbl: return Route{tables ? D::FontTable : D::Skip};
+    case Word::ColorTbl: return Route{tables ? D::ColorTable : D::Skip};
+    case Word::Info: return Route{tables ? D::Info : D::Skip};
     case Word::Title: return here == D::Info ? Route{D::Title, O::Title} : Route{D::Skip};
     case Word::SkipDestination: return Route{D::Skip};
     case Word::LeftOut: return Route{D::Skip, body ? O::LeftOut : O::Nothing};
@@ -32,8 +36,8 @@ std::optional<Route> route(Word word, const GroupState &group, const RouteContex
     case Word::BodyDestination: return Route{here == D::ObjectHead ? D::Body : here};
     case Word::ListText: return Route{here, O::ListText};
     case Word::PnText: return Route{here, O::ListText};
-    case Word::ListTbl: return Route{D::ListTable};
-    case Word::ListOverrideTbl: return Route{D::ListOverrideTable};
+    case Word::ListTbl: return Route{tables ? D::ListTable : D::Skip};
+    case Word::ListOverrideTbl: return Route{tables ? D::ListOverrideTable : D::Skip};
     case Word::List: return here == D::ListTable ? Route{here, O::List} : Route{D::Skip};
     case Word::ListLevel: return here == D::ListTable ? Route{here, O::ListLevel} : Route{D::Skip};
     case Word::LevelText: return here == D::ListTable ? Route{D::LevelText, O::LevelText} : Route{D::Skip};

@@ -259,6 +259,20 @@ private Q_SLOTS:
             QCOMPARE(actual, expected);
     }
 
+    // An object is written back as the file has it: a font or colour table
+    // inside it is the object's, and read as the document's it would give
+    // the text after it another font on every reading.
+    void tablesInsideAnObjectAreItsOwn()
+    {
+        const QByteArray rtf = R"({\rtf1\ansi{\fonttbl{\f0 Times;}{\f1\fswiss Arial;}}{\colortbl;\red0\green0\blue255;})"
+                               R"(\f0 a{\object\objemb{\fonttbl{\f1\fnil Wingdings;}}{\colortbl;\red255\green0\blue0;})"
+                               R"({\result b}}\f1\cf1 c})";
+        QTextDocument doc;
+        QCOMPARE(rtf::read(rtf, &doc).status, rtf::ReadResult::Ok);
+        QCOMPARE(formatOf(doc, u"c"_s).fontFamilies().toStringList(), QStringList{u"Arial"_s});
+        QCOMPARE(formatOf(doc, u"c"_s).foreground().color(), QColor(0, 0, 255));
+    }
+
     void characterFormats()
     {
         QTextDocument doc;
