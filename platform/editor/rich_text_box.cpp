@@ -49,6 +49,7 @@ RichTextBox::RichTextBox(FileSystem &files, QWidget *parent)
     connect(this, &QTextEdit::textChanged, this, [this] { ++edits_; });
     installEventFilter(this);
     viewport()->installEventFilter(this);
+    pacer_.watch(document());
 }
 
 bool RichTextBox::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "clippings.h"
 #include "editor.h"
+#include "layout_pacer.h"
 #include "page_zoom.h"
 
 #include <QTextCursor>
@@ -142,6 +143,7 @@ private:
     QTextCursor composedOver_;
     QString hovered_;  // the link under the mouse
     PageZoom zoom_{this};
+    LayoutPacer pacer_{this};
     int wheelSteps_ = 0;      // eighths of a degree, toward the next zoom step
     double wrapTwips_ = -1;   // setRightMargin's width, kept for a new zoom
     SizeAsk askPictureSize_;

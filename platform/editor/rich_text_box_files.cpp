@@ -105,6 +105,7 @@ void RichTextBox::adopt(QTextDocument *doc)
     QPointer<QTextDocument> old = document();
     doc->setModified(false);
     setDocument(doc);
+    pacer_.watch(doc);
     zoom_.apply(doc);
     if (old && old->parent() == this)
         delete old.data();
