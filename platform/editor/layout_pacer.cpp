@@ -2,10 +2,15 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
+#include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTimerEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +30,8 @@ void LayoutPacer::watch(QTextDocument *doc)
         layout_->removeEventFilter(this);
         disconnect(layout_, nullptr, this, nullptr);
     }
+    if (doc_)
+        disconnect(doc_, nullptr, this, nullptr);
     doc_ = doc;
     layout_ = doc ? doc->documentLayout() : nullptr;
     asked_ = 0;
@@ -40,6 +47,46 @@ void LayoutPacer::watch(QTextDocument *doc)
             asked_ = 0;
         height_ = size.height();
     });
+    // Qt's layout goes wrong when the page changes before it is laid out to
+    // its end: the blocks after the change are placed too high and the page
+    // ends short, so what is further down can't be scrolled to. Laid out
+    // again from the top after such a change, the page comes out right.
+    connect(doc_, &QTextDocument::contentsChange, this, [this] {
+        if (!relayOutQueued_ && layingOut()) {
+            relayOutQueued_ = true;
+            QTimer::singleShot(0, this, &LayoutPacer::relayOut);
+        }
+    });
+}
+
+bool LayoutPacer::layingOut() const
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(layout_->thread());
+    if (!dispatcher)
+        return false;
+    const QList<QAbstractEventDispatcher::TimerInfo> timers = dispatcher->registeredTimers(layout_);
+    return std::any_of(timers.begin(), timers.end(),
+                       [](const QAbstractEventDispatcher::TimerInfo &timer) { return timer.interval > 0; });
+}
+
+void LayoutPacer::relayOut()
+{
+    relayOutQueued_ = false;
+    if (!doc_ || !layout_)
+        return;
+    // What the window shows stays where it is: the page is laid out again
+    // at once as far as the window's bottom, the rest a slice at a time.
+    auto *view = qobject_cast<QAbstractScrollArea *>(parent());
+    const int scrolled = view ? view->verticalScrollBar()->value() : 0;
+    const int shownTo = view ? layout_->hitTest(QPointF(0, scrolled + view->viewport()->height()), Qt::FuzzyHit) : 0;
+    doc_->setPageSize(doc_->pageSize());
+    asked_ = qMax(0, shownTo);
+    layout_->blockBoundingRect(doc_->findBlock(asked_));
+    if (view) {
+        QScrollBar *bar = view->verticalScrollBar();
+        bar->setMaximum(qMax(bar->maximum(), scrolled));
+        bar->setValue(scrolled);
+    }
 }
 
 bool LayoutPacer::eventFilter(QObject *watched, QEvent *event)

@@ -13,7 +13,8 @@ class QTextDocument;
 // is a fifth of a second and more of a window that takes no input, again
 // and again until the page is laid out. The pacer takes that timer's ticks
 // and lays out only as much as fits in its budget at each, wherever the
-// layout has got to.
+// layout has got to. A page changed before it is laid out to its end is
+// laid out again from its top (Qt's layout would end it short).
 class LayoutPacer : public QObject
 {
 public:
@@ -30,10 +31,13 @@ protected:
 
 private:
     bool isStepTimer(int timerId) const;
+    bool layingOut() const;  // not yet laid out to its end
     void step();
+    void relayOut();
 
     QPointer<QTextDocument> doc_;
     QPointer<QAbstractTextDocumentLayout> layout_;
     int asked_ = 0;      // the page is laid out at least this far
     double height_ = 0;  // of what is laid out, as the layout last said
+    bool relayOutQueued_ = false;
 };

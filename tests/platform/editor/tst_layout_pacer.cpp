@@ -54,6 +54,10 @@ private Q_SLOTS:
         // the slices had got to.
         QTest::newRow("window made narrower") << true << u"resize"_s;
         QTest::newRow("zoomed") << false << u"zoom"_s;
+        // Qt's own layout places what follows a change made before it got
+        // to the end too high, and the page ends short.
+        QTest::newRow("typed into at the start") << false << u"type"_s;
+        QTest::newRow("typed into, wrapped at the edge") << true << u"type"_s;
     }
 
     void laysOutToTheEnd()
@@ -72,7 +76,12 @@ private Q_SLOTS:
         showEditor(paced, wrapAtEdge);
         QVERIFY(paced.loadData(page, u"a.ssf"_s, &error) != Editor::Loaded::Failed);
         QTest::qWait(50);
-        if (meanwhile == u"resize") {
+        if (meanwhile == u"type") {
+            QTest::keyClicks(paced.viewport(), u"abc"_s);
+            QCOMPARE(paced.document()->firstBlock().text().left(3), u"abc"_s);
+            whole.document()->documentLayout()->documentSize();
+            QTextCursor(whole.document()).insertText(u"abc"_s);
+        } else if (meanwhile == u"resize") {
             paced.resize(500, 500);
             whole.resize(500, 500);
         } else if (meanwhile == u"zoom") {
