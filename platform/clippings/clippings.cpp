@@ -179,7 +179,7 @@ bool sourceLinesWanted()
 // Inserts what source offers, the richest form first; false when it offers
 // nothing the editor can take.
 bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source, PasteMode mode,
-              QList<WebPicture> *webPictures)
+              QList<WebPicture> *webPictures, const PictureFiles *readAhead)
 {
     Target to{cursor, mode, typingFormat(editor), webPictures};
     if (mode == PasteMode::TextOnly) {
@@ -249,7 +249,7 @@ bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source, P
         return u.isLocalFile();
     });
     if (allLocal) {
-        insertUrls(editor, cursor, urls);
+        insertUrls(editor, cursor, urls, readAhead);
         return true;
     }
 
@@ -259,7 +259,7 @@ bool insertAt(QTextEdit *editor, QTextCursor &cursor, const QMimeData *source, P
     }
 
     if (!urls.isEmpty()) {
-        insertUrls(editor, cursor, urls);
+        insertUrls(editor, cursor, urls, readAhead);
         return true;
     }
 
@@ -290,7 +290,26 @@ bool canInsert(const QMimeData *source)
     return false;
 }
 
-bool insert(QTextEdit *editor, const QMimeData *source, PasteMode mode, QList<WebPicture> *webPictures)
+QStringList offeredFiles(const QMimeData *source)
+{
+    QStringList paths;
+    if (source)
+        for (const QUrl &url : offeredUrls(source))
+            if (url.isLocalFile())
+                paths += url.toLocalFile();
+    return paths;
+}
+
+PictureFiles readPictureFiles(const QStringList &paths)
+{
+    PictureFiles read;
+    for (const QString &path : paths)
+        read.insert(path, pictureFile(path));
+    return read;
+}
+
+bool insert(QTextEdit *editor, const QMimeData *source, PasteMode mode, QList<WebPicture> *webPictures,
+            const PictureFiles *readAhead)
 {
     if (!source)
         return false;
@@ -300,7 +319,7 @@ bool insert(QTextEdit *editor, const QMimeData *source, PasteMode mode, QList<We
     cursor.beginEditBlock();
     bool inserted = false;
     try {
-        inserted = insertAt(editor, cursor, source, mode, webPictures);
+        inserted = insertAt(editor, cursor, source, mode, webPictures, readAhead);
     } catch (...) {
         // A clipping too big for the memory there is: whatever part of it
         // went in comes out again, and the paste has not happened.

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSizeF>
 #include <QString>
 #include <QTextCursor>
 #include <QUrl>
+
+#include <optional>
 
 class QMimeData;
 class QTextEdit;
@@ -38,13 +41,25 @@ struct WebPicture
 
 bool canInsert(const QMimeData *source);
 
+namespace detail {
+struct Picture;
+}
+// Picture files a clipping offers (a drop from a file manager), read and
+// decoded ahead of inserting it; a file that is no picture maps to nothing.
+using PictureFiles = QHash<QString, std::optional<detail::Picture>>;
+// The files on this computer the clipping offers.
+QStringList offeredFiles(const QMimeData *source);
+// Reads and decodes each; made to run on a worker.
+PictureFiles readPictureFiles(const QStringList &paths);
+
 // Inserts the clipping at the editor's cursor, as one step for undo.
 // False when nothing was inserted: the source offered nothing the editor
 // takes, or reading it failed (it needs more memory than there is), in
 // which case the editor's content is as it was. Never throws.
 // *webPictures, when given, gets the links that stand for pictures on the web.
+// Picture files found in *readAhead are not read again.
 bool insert(QTextEdit *editor, const QMimeData *source, PasteMode mode = PasteMode::AsIs,
-            QList<WebPicture> *webPictures = nullptr);
+            QList<WebPicture> *webPictures = nullptr, const PictureFiles *readAhead = nullptr);
 
 // The editor's selection for the clipboard or a drag: HTML with its pictures
 // inside, RTF and plain text for other programs, and the pictures' original

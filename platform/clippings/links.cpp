@@ -41,7 +41,7 @@ QString linkText(const QUrl &url)
     return url.toDisplayString();
 }
 
-void insertUrls(QTextEdit *editor, QTextCursor &cursor, const QList<QUrl> &urls)
+void insertUrls(QTextEdit *editor, QTextCursor &cursor, const QList<QUrl> &urls, const PictureFiles *readAhead)
 {
     bool first = true;
     for (const QUrl &url : urls) {
@@ -49,7 +49,10 @@ void insertUrls(QTextEdit *editor, QTextCursor &cursor, const QList<QUrl> &urls)
             cursor.insertBlock();
         first = false;
         if (url.isLocalFile()) {
-            if (auto pic = pictureFile(url.toLocalFile())) {
+            const QString path = url.toLocalFile();
+            const std::optional<Picture> pic =
+                readAhead && readAhead->contains(path) ? readAhead->value(path) : pictureFile(path);
+            if (pic) {
                 cursor.insertImage(addPicture(editor, *pic));
                 continue;
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clippings.h"
+
 #include <QList>
 #include <QString>
 #include <QTextCharFormat>
@@ -18,7 +20,8 @@ QTextCharFormat linkFormat(QTextCharFormat format, const QUrl &url);
 // What a link to url shows: a file's name, else the address.
 QString linkText(const QUrl &url);
 
-// One a paragraph.
-void insertUrls(QTextEdit *editor, QTextCursor &cursor, const QList<QUrl> &urls);
+// One a paragraph. Picture files already read are taken from readAhead.
+void insertUrls(QTextEdit *editor, QTextCursor &cursor, const QList<QUrl> &urls,
+                const PictureFiles *readAhead = nullptr);
 
 } // namespace clippings::detail

@@ -5,6 +5,7 @@
 #include "paste_special_dialog.h"
 #include "picture_actions.h"
 #include "picture_size_dialog.h"
+#include "pictures.h"
 #include "twips.h"
 #include "web_pictures.h"
 
@@ -303,7 +304,8 @@ void RichTextBox::insertFromMimeData(const QMimeData *source)
 bool RichTextBox::insertClipping(const QMimeData *source, PasteMode mode)
 {
     QList<clippings::WebPicture> webPictures;
-    const bool inserted = clippings::insert(this, source, mode, &webPictures);
+    const clippings::PictureFiles read = readPicturesAhead(source);
+    const bool inserted = clippings::insert(this, source, mode, &webPictures, &read);
     webPictures_->take(webPictures);
     return inserted;
 }

@@ -125,6 +125,10 @@ private:
     bool insertClipping(const QMimeData *source, PasteMode mode);
     void composeOrCommit(QInputMethodEvent *event);
     void scrollSidewaysByHalves(int before);
+    // Input held back while the page was busy, delivered now.
+    void giveBackInput();
+    // The picture files a clipping offers, read and decoded on a worker.
+    clippings::PictureFiles readPicturesAhead(const QMimeData *source);
 
     FileSystem &files_;
     QAction *pasteSpecialAction_;

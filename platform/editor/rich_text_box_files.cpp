@@ -5,6 +5,7 @@
 #include "document_loader.h"
 #include "file_stamp.h"
 #include "file_system.h"
+#include "pictures.h"
 #include "rtf/rtf.h"
 #include "version_store.h"
 #include "web_pictures.h"
@@ -92,9 +93,7 @@ Editor::Loaded RichTextBox::load(const std::function<bool(QByteArray *, QString 
         loaded = o.load.damaged ? Loaded::Damaged
                  : o.load.kind == LoadOutcome::Rtf ? Loaded::Rtf : Loaded::Imported;
     }
-    for (const auto &[target, event] : std::as_const(deferred_))
-        QCoreApplication::postEvent(target, event);
-    deferred_.clear();
+    giveBackInput();
     return loaded;
 }
 
@@ -183,8 +182,36 @@ QByteArray RichTextBox::buildRtf()
         wait.exec(QEventLoop::ExcludeUserInputEvents);
     building_ = false;
     webPictures_->hold(false);
+    giveBackInput();
+    return watcher.result();
+}
+
+void RichTextBox::giveBackInput()
+{
     for (const auto &[target, event] : std::as_const(deferred_))
         QCoreApplication::postEvent(target, event);
     deferred_.clear();
-    return watcher.result();
+}
+
+clippings::PictureFiles RichTextBox::readPicturesAhead(const QMimeData *source)
+{
+    const QStringList paths = clippings::offeredFiles(source);
+    if (paths.isEmpty())
+        return {};
+    // A photo of many megabytes takes a while to read and decode: on a
+    // worker, with input waiting as it does while a save reads the page.
+    building_ = true;
+    QFutureWatcher<clippings::PictureFiles> watcher;
+    QEventLoop wait;
+    connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([paths] { return clippings::readPictureFiles(paths); }));
+    if (!watcher.isFinished())
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    building_ = false;
+    giveBackInput();
+    try {
+        return watcher.result();
+    } catch (...) {
+        return {};  // read again, as the clipping goes in
+    }
 }

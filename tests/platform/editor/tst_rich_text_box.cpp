@@ -1,7 +1,11 @@
 #include "qt_file_system.h"
 #include "rich_text_box.h"
+#include "rtf/picture.h"
 
+#include <QDropEvent>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStringDecoder>
@@ -171,6 +175,47 @@ private Q_SLOTS:
         QVERIFY2(slow.released, "the window's thread stood still while the file was read");
         QCOMPARE(box.toPlainText(), QStringLiteral("opened"));
         QTRY_COMPARE(box.toPlainText(), QStringLiteral("xopened"));
+    }
+
+    // A picture file dropped on the page is read and decoded on a worker:
+    // the window goes on meanwhile, and a key typed then lands after it.
+    void droppedPictureFileLeavesTheWindowRunning()
+    {
+        // Noise, in a format that is decoded and stored again as PNG: a
+        // good part of a second's work.
+        QImage image(1500, 1500, QImage::Format_RGB32);
+        quint32 noise = 12345;
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = noise = noise * 1664525u + 1013904223u;
+        }
+        const QString path = dir.filePath(QStringLiteral("dropped.bmp"));
+        QVERIFY(image.save(path, "BMP"));
+
+        RichTextBox box(fs);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        bool ranMeanwhile = false;
+        QTimer::singleShot(0, &box, [&] {
+            ranMeanwhile = true;
+            QCoreApplication::postEvent(box.viewport(), new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier,
+                                                                     QStringLiteral("x")));
+        });
+        // As a drag from a file manager ends on the page.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box.viewport(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box.viewport(), &drop);
+        QVERIFY2(ranMeanwhile, "the window's thread stood still while the picture was read");
+        QTRY_COMPARE(box.toPlainText(), QString(QChar::ObjectReplacementCharacter) + u'x');
+        const QTextCharFormat dropped = box.document()->begin().begin().fragment().charFormat();
+        QVERIFY(dropped.isImageFormat());
+        const picture::Original kept = picture::original(*box.document(), dropped.toImageFormat());
+        QCOMPARE(kept.kind, picture::Kind::Png);
+        QCOMPARE(QImage::fromData(kept.bytes).convertToFormat(QImage::Format_RGB32), image);
     }
 
     void clearTextEmptiesTheDocument()
