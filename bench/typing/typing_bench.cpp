@@ -9,7 +9,7 @@
 // the page unwrapped as the program has it and wrapped at the window's edge.
 // Opening measures how long the window's thread is held up: the load
 // itself, then the longest gap between the ticks of a 1 ms timer while the
-// page settles and is scrolled to its end.
+// page settles and while Ctrl+End takes the caret to its end.
 #include "gap_probe.h"
 #include "qt_file_system.h"
 #include "rich_text_box.h"
@@ -164,12 +164,15 @@ int main(int argc, char **argv)
             box.loadFile(path, &error);
             loadMs = clock.nsecsElapsed() / 1e6;
         }, 8000);
+        double endMs = 0;
         const double scroll = longestGap([&] {
-            box.moveCursor(QTextCursor::End);
-            box.ensureCursorVisible();
+            clock.start();
+            QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
+            endMs = clock.nsecsElapsed() / 1e6;
         }, 1000);
         std::printf("open %-16s load returns after %7.1f ms; window held up at most %7.1f ms while it settles, "
-                    "%7.1f ms scrolling to the end\n", name, loadMs, settle, scroll);
+                    "%7.1f ms going to the end with Ctrl+End (there after %.1f ms)\n",
+                    name, loadMs, settle, scroll, endMs);
     }
     return 0;
 }

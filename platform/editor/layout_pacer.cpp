@@ -61,6 +61,8 @@ void LayoutPacer::watch(QTextDocument *doc)
 
 bool LayoutPacer::layingOut() const
 {
+    if (!layout_)
+        return false;
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(layout_->thread());
     if (!dispatcher)
         return false;
@@ -93,7 +95,7 @@ bool LayoutPacer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == layout_ && event->type() == QEvent::Timer
         && isStepTimer(static_cast<QTimerEvent *>(event)->timerId())) {
-        step();
+        layOutFor(budgetMs);
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -114,7 +116,7 @@ bool LayoutPacer::isStepTimer(int timerId) const
     return false;
 }
 
-void LayoutPacer::step()
+void LayoutPacer::layOutFor(int ms)
 {
     if (!doc_)
         return;
@@ -129,5 +131,5 @@ void LayoutPacer::step()
         asked_ = qMin(end, asked_ + kChunk);
         // Asking for a block's place lays the page out as far as that block.
         layout_->blockBoundingRect(doc_->findBlock(asked_));
-    } while (asked_ < end && clock.elapsed() < budgetMs);
+    } while (asked_ < end && clock.elapsed() < ms);
 }

@@ -23,6 +23,11 @@ public:
     // Paces the layout of doc (the one the editor shows from now on).
     void watch(QTextDocument *doc);
 
+    // Whether the page is not yet laid out to its end.
+    bool layingOut() const;
+    // Lays out what fits in ms milliseconds, from where the layout got to.
+    void layOutFor(int ms);
+
     // What one tick may take.
     static constexpr int budgetMs = 8;
 
@@ -31,8 +36,6 @@ protected:
 
 private:
     bool isStepTimer(int timerId) const;
-    bool layingOut() const;  // not yet laid out to its end
-    void step();
     void relayOut();
 
     QPointer<QTextDocument> doc_;

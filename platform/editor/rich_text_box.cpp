@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -26,6 +27,7 @@
 #include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWheelEvent>
 
 
@@ -55,7 +57,7 @@ RichTextBox::RichTextBox(FileSystem &files, QWidget *parent)
 
 bool RichTextBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (building_ || loading_) {
+    if (building_ || loading_ || catchingUp_) {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -181,9 +183,33 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Going to the end of a page not yet laid out to its end would have Qt
+    // lay out all the rest at once.
+    if (event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument))
+        finishLayout();
     const int sideways = horizontalScrollBar()->value();
     QTextEdit::keyPressEvent(event);
     scrollSidewaysByHalves(sideways);
+}
+
+// The rest of the page is laid out in slices while the window goes on;
+// input waits, and is delivered once the page is laid out.
+void RichTextBox::finishLayout()
+{
+    if (!pacer_.layingOut())
+        return;
+    catchingUp_ = true;
+    QEventLoop wait;
+    QTimer slice;
+    connect(&slice, &QTimer::timeout, &wait, [this, &wait] {
+        pacer_.layOutFor(30);
+        if (!pacer_.layingOut())
+            wait.quit();
+    });
+    slice.start(0);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    catchingUp_ = false;
+    giveBackInput();
 }
 
 // Typing past the right edge of an unwrapped page scrolls it by half its

@@ -125,6 +125,8 @@ private:
     bool insertClipping(const QMimeData *source, PasteMode mode);
     void composeOrCommit(QInputMethodEvent *event);
     void scrollSidewaysByHalves(int before);
+    // Lays out the rest of the page before the caret goes to its end.
+    void finishLayout();
     // Input held back while the page was busy, delivered now.
     void giveBackInput();
     // The picture files a clipping offers, read and decoded on a worker.
@@ -138,6 +140,7 @@ private:
     bool saving_ = false;
     bool building_ = false;
     bool loading_ = false;
+    bool catchingUp_ = false;  // laying out the rest of the page
     // Input that arrived while the page was read (an input method's text
     // comes outside the window system's input queue), given back after.
     QList<QPair<QObject *, QEvent *>> deferred_;

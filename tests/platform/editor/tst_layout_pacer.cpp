@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -96,6 +97,26 @@ private Q_SLOTS:
         // The paced one is not asked; it must get there by itself.
         QTRY_COMPARE_WITH_TIMEOUT(paced.verticalScrollBar()->maximum(), full, 30000);
         QCOMPARE(paced.document()->lastBlock().text(), whole.document()->lastBlock().text());
+    }
+
+    // Ctrl+End on a page not yet laid out to its end: Qt would lay out all
+    // the rest before it moved. The window goes on meanwhile, and the caret
+    // and the view end up at the page's real end.
+    void toTheEndBeforeItIsLaidOut()
+    {
+        RichTextBox editor(fs);
+        showEditor(editor, false);
+        QString error;
+        QVERIFY(editor.loadData(bigPage(60000), u"a.ssf"_s, &error) != Editor::Loaded::Failed);
+        bool ranMeanwhile = false;
+        QTimer::singleShot(0, &editor, [&] { ranMeanwhile = true; });
+        QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY2(ranMeanwhile, "the window's thread stood still while the page was laid out");
+        QCOMPARE(editor.textCursor().position(), editor.document()->characterCount() - 1);
+        QTRY_VERIFY(editor.verticalScrollBar()->maximum() > 1000000);
+        QTRY_VERIFY(editor.verticalScrollBar()->value() > editor.verticalScrollBar()->maximum() - 100);
+        QVERIFY(editor.cursorRect().top() >= 0);
+        QVERIFY(editor.cursorRect().bottom() <= editor.viewport()->height());
     }
 };
 
