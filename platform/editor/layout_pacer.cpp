@@ -59,14 +59,19 @@ void LayoutPacer::watch(QTextDocument *doc)
     });
 }
 
+// The layout has two timers: one that steps the lazy layout every few
+// milliseconds until the page is laid out to its end, and one at no
+// interval that tells the window the page's new size. Only the first is
+// ours to take.
+QList<QAbstractEventDispatcher::TimerInfo> LayoutPacer::layoutTimers() const
+{
+    QAbstractEventDispatcher *dispatcher = layout_ ? QAbstractEventDispatcher::instance(layout_->thread()) : nullptr;
+    return dispatcher ? dispatcher->registeredTimers(layout_) : QList<QAbstractEventDispatcher::TimerInfo>();
+}
+
 bool LayoutPacer::layingOut() const
 {
-    if (!layout_)
-        return false;
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(layout_->thread());
-    if (!dispatcher)
-        return false;
-    const QList<QAbstractEventDispatcher::TimerInfo> timers = dispatcher->registeredTimers(layout_);
+    const QList<QAbstractEventDispatcher::TimerInfo> timers = layoutTimers();
     return std::any_of(timers.begin(), timers.end(),
                        [](const QAbstractEventDispatcher::TimerInfo &timer) { return timer.interval > 0; });
 }
@@ -101,19 +106,12 @@ bool LayoutPacer::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-// The layout has two timers: one that steps the lazy layout every few
-// milliseconds, and one at no interval that tells the window the page's
-// new size. Only the first is ours to take.
 bool LayoutPacer::isStepTimer(int timerId) const
 {
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(layout_->thread());
-    if (!dispatcher)
-        return false;
-    const QList<QAbstractEventDispatcher::TimerInfo> timers = dispatcher->registeredTimers(layout_);
-    for (const QAbstractEventDispatcher::TimerInfo &timer : timers)
-        if (timer.timerId == timerId)
-            return timer.interval > 0;
-    return false;
+    const QList<QAbstractEventDispatcher::TimerInfo> timers = layoutTimers();
+    return std::any_of(timers.begin(), timers.end(), [timerId](const QAbstractEventDispatcher::TimerInfo &timer) {
+        return timer.timerId == timerId && timer.interval > 0;
+    });
 }
 
 void LayoutPacer::layOutFor(int ms)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QObject>
 #include <QPointer>
 
@@ -35,6 +36,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QList<QAbstractEventDispatcher::TimerInfo> layoutTimers() const;
     bool isStepTimer(int timerId) const;
     void relayOut();
 
