@@ -199,6 +199,7 @@ void RichTextBox::finishLayout()
     if (!pacer_.layingOut())
         return;
     catchingUp_ = true;
+    Q_EMIT waitingForLayout(true);
     QEventLoop wait;
     QTimer slice;
     connect(&slice, &QTimer::timeout, &wait, [this, &wait] {
@@ -209,6 +210,7 @@ void RichTextBox::finishLayout()
     slice.start(0);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     catchingUp_ = false;
+    Q_EMIT waitingForLayout(false);
     giveBackInput();
 }
 

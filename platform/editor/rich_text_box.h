@@ -105,6 +105,9 @@ Q_SIGNALS:
     void linkHovered(const QString &href);
     // The zoom changed (by setZoom or Ctrl+wheel).
     void zoomChanged(int percent);
+    // Going to the end of the page waits (true) for the rest of a page just
+    // opened to be laid out, or is done waiting (false).
+    void waitingForLayout(bool waiting);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -197,6 +197,14 @@ MainWindow::MainWindow(const MainWindowSeams &seams, QWidget *parent)
         versionFailureTold_ = true;
         hint_->setText(QStringLiteral("以前の版を残せませんでした（%1）。保存はできています。").arg(reason));
     });
+    connect(RichTextBox1, &RichTextBox::waitingForLayout, this, [this](bool waiting) {
+        if (waiting) {
+            hintBeforeWait_ = hint_->text();
+            hint_->setText(QStringLiteral("文書の終わりまで表示の準備をしています…"));
+        } else {
+            hint_->setText(hintBeforeWait_);
+        }
+    });
     connect(&journal_, &RecoveryJournal::failed, this, [this](const QString &reason) {
         hint_->setText(QStringLiteral("復元用の控えを書きこめません（%1）。編集はそのまま続けられます。").arg(reason));
     });

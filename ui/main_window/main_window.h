@@ -241,6 +241,7 @@ private:
     RecoveryJournal journal_;
     VersionStore versions_;
     bool versionFailureTold_ = false;
+    QString hintBeforeWait_;  // the status line as it was before a wait was told there
     QTimer *journalPause_ = nullptr;    // the user has paused typing
     QTimer *journalLongest_ = nullptr;  // the longest a change goes unkept
     bool journalHolds_ = false;

@@ -3,6 +3,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -110,8 +111,12 @@ private Q_SLOTS:
         QVERIFY(editor.loadData(bigPage(60000), u"a.ssf"_s, &error) != Editor::Loaded::Failed);
         bool ranMeanwhile = false;
         QTimer::singleShot(0, &editor, [&] { ranMeanwhile = true; });
+        QSignalSpy waiting(&editor, &RichTextBox::waitingForLayout);
         QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
         QVERIFY2(ranMeanwhile, "the window's thread stood still while the page was laid out");
+        QCOMPARE(waiting.size(), 2);  // said, and unsaid
+        QCOMPARE(waiting.at(0).at(0).toBool(), true);
+        QCOMPARE(waiting.at(1).at(0).toBool(), false);
         QCOMPARE(editor.textCursor().position(), editor.document()->characterCount() - 1);
         QTRY_VERIFY(editor.verticalScrollBar()->maximum() > 1000000);
         QTRY_VERIFY(editor.verticalScrollBar()->value() > editor.verticalScrollBar()->maximum() - 100);
