@@ -5,6 +5,7 @@
 #include "layout_pacer.h"
 #include "page_zoom.h"
 
+#include <QEventLoop>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -130,6 +131,9 @@ private:
     void scrollSidewaysByHalves(int before);
     // Lays out the rest of the page before the caret goes to its end.
     void finishLayout();
+    // Runs work on a worker while the window goes on; see the definition.
+    template <typename Work>
+    auto onWorker(bool *busy, QEventLoop::ProcessEventsFlags flags, Work work);
     // Input held back while the page was busy, delivered now.
     void giveBackInput();
     // The picture files a clipping offers, read and decoded on a worker.

@@ -21,6 +21,26 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
+#include <type_traits>
+
+// Runs work on a worker and gives its result. Meanwhile *busy is set and
+// the window goes on painting and running its timers; with
+// ExcludeUserInputEvents, input waits (the event filter keeps it while the
+// page is busy) and is delivered after.
+template <typename Work>
+auto RichTextBox::onWorker(bool *busy, QEventLoop::ProcessEventsFlags flags, Work work)
+{
+    *busy = true;
+    QFutureWatcher<std::invoke_result_t<Work>> watcher;
+    QEventLoop wait;
+    connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(std::move(work)));
+    if (!watcher.isFinished())
+        wait.exec(flags);
+    *busy = false;
+    giveBackInput();
+    return watcher.result();
+}
 
 Editor::Loaded RichTextBox::loadFile(const QString &path, QString *error, FileStamp *stamp)
 {
@@ -54,11 +74,7 @@ Editor::Loaded RichTextBox::load(const std::function<bool(QByteArray *, QString 
     };
     QThread *here = thread();
     const QFont font = this->font();
-    loading_ = true;
-    QFutureWatcher<Outcome> watcher;
-    QEventLoop wait;
-    connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([read, path, font, here] {
+    Outcome o = onWorker(&loading_, QEventLoop::ExcludeUserInputEvents, [read, path, font, here] {
         Outcome o;
         QByteArray bytes;
         o.read = read(&bytes, &o.readError, &o.stamp);
@@ -73,11 +89,7 @@ Editor::Loaded RichTextBox::load(const std::function<bool(QByteArray *, QString 
         doc->moveToThread(here);
         o.doc = doc.release();
         return o;
-    }));
-    if (!watcher.isFinished())
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-    loading_ = false;
-    Outcome o = watcher.result();
+    });
     Loaded loaded = Loaded::Failed;
     if (!o.read) {
         *error = o.readError;
@@ -93,7 +105,6 @@ Editor::Loaded RichTextBox::load(const std::function<bool(QByteArray *, QString 
         loaded = o.load.damaged ? Loaded::Damaged
                  : o.load.kind == LoadOutcome::Rtf ? Loaded::Rtf : Loaded::Imported;
     }
-    giveBackInput();
     return loaded;
 }
 
@@ -124,13 +135,9 @@ bool RichTextBox::saveFile(const QString &path, QString *error, FileStamp *stamp
     // on a worker while the window goes on, typing included.
     QByteArray bytes = buildRtf();
     const quint64 editsBefore = edits_;
-    saving_ = true;
-    QFutureWatcher<Outcome> watcher;
-    QEventLoop wait;
-    connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
     const VersionStore::Policy policy = VersionStore::configuredPolicy();
-    watcher.setFuture(QtConcurrent::run([files = &files_, versions = versions_, policy, path,
-                                         bytes = std::move(bytes)]() mutable {
+    const Outcome o = onWorker(&saving_, QEventLoop::AllEvents, [files = &files_, versions = versions_, policy, path,
+                                                                 bytes = std::move(bytes)]() mutable {
         Outcome o;
         // The version the save replaces; not keeping it never stops the save.
         if (versions)
@@ -140,11 +147,7 @@ bool RichTextBox::saveFile(const QString &path, QString *error, FileStamp *stamp
         if (versions && o.saved)
             versions->thin(policy);
         return o;
-    }));
-    if (!watcher.isFinished())
-        wait.exec();
-    saving_ = false;
-    const Outcome o = watcher.result();
+    });
     if (!o.versionError.isEmpty())
         Q_EMIT versionNotKept(o.versionError);
     if (!o.saved) {
@@ -172,18 +175,10 @@ QByteArray RichTextBox::buildRtf()
             table->cellAt(0, 0);
         frames += frame->childFrames();
     }
-    building_ = true;
     webPictures_->hold(true);
-    QFutureWatcher<QByteArray> watcher;
-    QEventLoop wait;
-    connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([doc] { return rtf::write(*doc); }));
-    if (!watcher.isFinished())
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-    building_ = false;
+    QByteArray rtf = onWorker(&building_, QEventLoop::ExcludeUserInputEvents, [doc] { return rtf::write(*doc); });
     webPictures_->hold(false);
-    giveBackInput();
-    return watcher.result();
+    return rtf;
 }
 
 void RichTextBox::giveBackInput()
@@ -200,17 +195,9 @@ clippings::PictureFiles RichTextBox::readPicturesAhead(const QMimeData *source)
         return {};
     // A photo of many megabytes takes a while to read and decode: on a
     // worker, with input waiting as it does while a save reads the page.
-    building_ = true;
-    QFutureWatcher<clippings::PictureFiles> watcher;
-    QEventLoop wait;
-    connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([paths] { return clippings::readPictureFiles(paths); }));
-    if (!watcher.isFinished())
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-    building_ = false;
-    giveBackInput();
     try {
-        return watcher.result();
+        return onWorker(&building_, QEventLoop::ExcludeUserInputEvents,
+                        [paths] { return clippings::readPictureFiles(paths); });
     } catch (...) {
         return {};  // read again, as the clipping goes in
     }
